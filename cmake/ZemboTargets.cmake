@@ -1,0 +1,43 @@
+# Shared compile options and the helpers every directory uses to declare its
+# tests and benchmarks, so the rules live in one place.
+
+add_library(zembo_options INTERFACE)
+target_compile_options(zembo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+if(ZEMBO_WERROR)
+  target_compile_options(zembo_options INTERFACE -Werror)
+endif()
+if(ZEMBO_SANITIZE)
+  set(ZEMBO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${ZEMBO_SANITIZER_FLAGS})
+  add_link_options(${ZEMBO_SANITIZER_FLAGS})
+endif()
+
+include(GoogleTest)
+
+# zembo_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES ...])
+# One executable per test group; every test case becomes a CTest test.
+# Tests labelled "display" need an X server; the test script provides one.
+function(zembo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props "")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_PROPERTIES)
+    list(APPEND props ${ARG_PROPERTIES})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# zembo_add_benchmark(<name> SOURCES ... [LIBS ...]) -- built, never run by the tests.
+function(zembo_add_benchmark name)
+  if(NOT ZEMBO_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options benchmark::benchmark)
+endfunction()

@@ -1,0 +1,12 @@
+# Sourced, not run: installs the page project's npm packages with `npm ci`,
+# skipped when the lock file has not changed since the last install.
+zembo_install_page_deps() {
+  [ -f pages/package-lock.json ] || return 0
+  local stamp=pages/node_modules/.zembo-lock-sha
+  local sha
+  sha=$(sha256sum pages/package-lock.json | cut -d' ' -f1)
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$sha" ]; then
+    (cd pages && npm ci --no-audit --no-fund) || return 1
+    echo "$sha" >"$stamp"
+  fi
+}

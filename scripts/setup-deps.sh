@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Zembo needs on Debian 12, and
+# only what is missing, so a second run costs a few dpkg queries.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config python3
+  # core library
+  nlohmann-json3-dev libsqlite3-dev libssl-dev libicu-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # desktop application
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libbrotli-dev brotli
+  libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-xtest0-dev
+  # virtual display, window manager and session bus for headless runs and tests
+  xvfb openbox dbus dbus-x11 x11-utils imagemagick
+  # browser for the page tests
+  chromium
+  # front end build
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "Zembo's page build needs Node.js 20 or newer; this machine has $(node --version 2>/dev/null || echo none)." >&2
+  exit 1
+fi
