@@ -1,0 +1,128 @@
+#include "core/time/local_time.h"
+
+#include <ctime>
+#include <cstdio>
+
+namespace zembo {
+namespace {
+
+std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
+  std::int64_t q = value / divisor;
+  if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --q;
+  return q;
+}
+
+// g++ 12 has no <format>; every text here is a handful of fixed-width numbers.
+template <class... Args>
+std::string printf_text(const char* pattern, Args... args) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+std::tm local_tm(std::int64_t epoch_ms) {
+  const std::time_t seconds = static_cast<std::time_t>(floor_div(epoch_ms, 1000));
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  return tm;
+}
+
+}  // namespace
+
+LocalDateTime to_local(std::int64_t epoch_ms) {
+  const std::tm tm = local_tm(epoch_ms);
+  LocalDateTime out;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  out.hour = tm.tm_hour;
+  out.minute = tm.tm_min;
+  out.second = tm.tm_sec;
+  out.millisecond = static_cast<int>(epoch_ms - floor_div(epoch_ms, 1000) * 1000);
+  out.weekday = (tm.tm_wday + 6) % 7;
+  return out;
+}
+
+std::string local_date_text(std::int64_t epoch_ms) {
+  const LocalDateTime t = to_local(epoch_ms);
+  return printf_text("%04d-%02d-%02d", t.year, t.month, t.day);
+}
+
+std::string local_file_stamp(std::int64_t epoch_ms) {
+  const LocalDateTime t = to_local(epoch_ms);
+  return printf_text("%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+std::string local_log_stamp(std::int64_t epoch_ms) {
+  const LocalDateTime t = to_local(epoch_ms);
+  return printf_text("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
+                     t.second, t.millisecond);
+}
+
+std::string local_clock_12h(std::int64_t epoch_ms) {
+  const LocalDateTime t = to_local(epoch_ms);
+  const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+  return printf_text("%d:%02d %s", hour12, t.minute, t.hour < 12 ? "AM" : "PM");
+}
+
+std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
+  const std::tm today = local_tm(epoch_ms);
+  std::optional<std::int64_t> earliest;
+  // glibc moves a time the clock skips to a neighbouring one without saying
+  // so, so each guess is only kept when it reads back as that very midnight.
+  for (int isdst : {0, 1}) {
+    std::tm candidate{};
+    candidate.tm_year = today.tm_year;
+    candidate.tm_mon = today.tm_mon;
+    candidate.tm_mday = today.tm_mday + 1;
+    candidate.tm_isdst = isdst;
+    std::tm normal = candidate;
+    normal.tm_isdst = -1;
+    if (timegm(&normal) == -1) continue;  // normalises the date fields only
+    const int want_year = normal.tm_year, want_mon = normal.tm_mon, want_mday = normal.tm_mday;
+    const std::time_t seconds = mktime(&candidate);
+    if (seconds == static_cast<std::time_t>(-1)) continue;
+    std::tm back{};
+    localtime_r(&seconds, &back);
+    if (back.tm_year != want_year || back.tm_mon != want_mon || back.tm_mday != want_mday || back.tm_hour != 0 ||
+        back.tm_min != 0 || back.tm_sec != 0) {
+      continue;
+    }
+    const std::int64_t ms = static_cast<std::int64_t>(seconds) * 1000;
+    if (ms > epoch_ms && (!earliest || ms < *earliest)) earliest = ms;
+  }
+  return earliest;
+}
+
+namespace {
+
+std::string rfc3339_utc(std::int64_t seconds, std::int64_t nanos) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::string fraction;
+  if (nanos % 1'000'000 == 0) {
+    if (nanos != 0) fraction = printf_text(".%03lld", static_cast<long long>(nanos / 1'000'000));
+  } else if (nanos % 1'000 == 0) {
+    fraction = printf_text(".%06lld", static_cast<long long>(nanos / 1'000));
+  } else {
+    fraction = printf_text(".%09lld", static_cast<long long>(nanos));
+  }
+  return printf_text("%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min, tm.tm_sec) +
+         fraction + "+00:00";
+}
+
+}  // namespace
+
+std::string rfc3339_utc_from_ns(std::int64_t epoch_ns) {
+  const std::int64_t seconds = floor_div(epoch_ns, 1'000'000'000);
+  return rfc3339_utc(seconds, epoch_ns - seconds * 1'000'000'000);
+}
+
+std::string rfc3339_utc_from_ms(std::int64_t epoch_ms) {
+  const std::int64_t seconds = floor_div(epoch_ms, 1000);
+  return rfc3339_utc(seconds, (epoch_ms - seconds * 1000) * 1'000'000);
+}
+
+}  // namespace zembo
