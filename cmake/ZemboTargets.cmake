@@ -41,3 +41,16 @@ function(zembo_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options benchmark::benchmark)
 endfunction()
+
+# zembo_add_fuzzer(<name> SOURCES ... [LIBS ...]) -- libFuzzer targets, built
+# only with ZEMBO_FUZZ=ON and clang (scripts/fuzz.sh).
+function(zembo_add_fuzzer name)
+  if(NOT ZEMBO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options)
+endfunction()
