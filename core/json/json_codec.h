@@ -229,7 +229,7 @@ struct Codec<R> {
   template <std::size_t... I>
   static std::optional<std::size_t> index_of(std::string_view key, std::index_sequence<I...>) {
     std::optional<std::size_t> found;
-    ((std::get<I>(fields).key == key ? (found = I, true) : false) || ...);
+    ((!found && std::get<I>(fields).key == key ? void(found = I) : void()), ...);
     return found;
   }
 
@@ -237,14 +237,14 @@ struct Codec<R> {
   static std::optional<JsonError> read_at(std::size_t index, const JsonNode& value, R& record,
                                           std::index_sequence<I...>) {
     std::optional<JsonError> error;
-    ((index == I ? (error = read_field<I>(value, record), true) : false) || ...);
+    ((index == I ? void(error = read_field<I>(value, record)) : void()), ...);
     return error;
   }
 
   template <std::size_t... I>
   static std::optional<JsonError> fill_from(std::size_t first, R& record, std::index_sequence<I...>) {
     std::optional<JsonError> error;
-    ((I >= first && !error ? (error = fill_missing<I>(record), false) : false) || ...);
+    ((I >= first && !error ? void(error = fill_missing<I>(record)) : void()), ...);
     return error;
   }
 
@@ -261,7 +261,7 @@ struct Codec<R> {
     }
     std::optional<JsonError> error;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((!seen[I] && !error ? (error = fill_missing<I>(record), false) : false) || ...);
+      ((!seen[I] && !error ? void(error = fill_missing<I>(record)) : void()), ...);
     }(indices);
     if (error) return std::unexpected(std::move(*error));
     return record;
@@ -278,7 +278,7 @@ struct Codec<R> {
     // Trailing members with a fallback may be left out of the array form.
     bool all_have_fallbacks = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((I >= given && std::get<I>(fields).fallback == nullptr ? (all_have_fallbacks = false) : false), ...);
+      ((I >= given && std::get<I>(fields).fallback == nullptr ? void(all_have_fallbacks = false) : void()), ...);
     }(indices);
     if (!all_have_fallbacks) return std::unexpected(wrong_length(given, expecting_elements()));
     if (auto error = fill_from(given, record, indices)) return std::unexpected(std::move(*error));

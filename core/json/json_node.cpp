@@ -48,7 +48,7 @@ JsonNode node_from_value(const JsonValue& value) {
       break;
     case JsonValue::value_t::object:
       node.kind = JsonNode::Kind::object;
-      for (const auto& [key, member] : value.items()) node.members.emplace_back(key, node_from_value(member));
+      for (const auto& [key, member] : value.items()) node.members.push_back(JsonMember{key, node_from_value(member)});
       break;
     case JsonValue::value_t::binary:
       node.kind = JsonNode::Kind::array;

@@ -12,6 +12,8 @@ namespace zembo::json {
 // The parsed form the record readers work on. Unlike a JsonValue it keeps
 // object members in the order they came, repeated keys included, and records
 // how a number was written, because the readers refuse "5.0" for an integer.
+struct JsonMember;
+
 struct JsonNode {
   enum class Kind { null, boolean, number, string, array, object };
 
@@ -31,7 +33,12 @@ struct JsonNode {
   std::string number_text;
 
   std::vector<JsonNode> elements;
-  std::vector<std::pair<std::string, JsonNode>> members;
+  std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonNode value;
 };
 
 // The same tree for an in-memory value (which cannot hold a repeated key).

@@ -138,7 +138,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
     JsonNode& parent = stack_.back();
     if (parent.kind == JsonNode::Kind::object) {
-      parent.members.emplace_back(std::move(pending_keys_.back()), std::move(node));
+      parent.members.push_back(JsonMember{std::move(pending_keys_.back()), std::move(node)});
       pending_keys_.pop_back();
     } else {
       parent.elements.push_back(std::move(node));

@@ -9,14 +9,14 @@ TEST(JsonParse, KeepsMemberOrderRepeatsAndNumberTokens) {
   const auto node = parse_json_text(R"({"b":1,"a":-2,"b":5.0,"c":1e2,"d":18446744073709551616})");
   ASSERT_TRUE(node.has_value());
   ASSERT_EQ(node->members.size(), 5u);
-  EXPECT_EQ(node->members[0].first, "b");
-  EXPECT_EQ(node->members[2].first, "b");
-  const JsonNode& minus_two = node->members[1].second;
+  EXPECT_EQ(node->members[0].key, "b");
+  EXPECT_EQ(node->members[2].key, "b");
+  const JsonNode& minus_two = node->members[1].value;
   EXPECT_TRUE(minus_two.integral && minus_two.negative && minus_two.fits_64);
   EXPECT_EQ(minus_two.signed_value, -2);
-  EXPECT_FALSE(node->members[2].second.integral);
-  EXPECT_FALSE(node->members[3].second.integral);
-  const JsonNode& huge = node->members[4].second;
+  EXPECT_FALSE(node->members[2].value.integral);
+  EXPECT_FALSE(node->members[3].value.integral);
+  const JsonNode& huge = node->members[4].value;
   EXPECT_TRUE(huge.integral);
   EXPECT_FALSE(huge.fits_64);
 }
