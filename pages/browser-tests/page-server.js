@@ -5,7 +5,7 @@ import { createServer } from "node:http";
 import { normalize } from "node:path";
 import { readDistFiles } from "../scripts/dist-files.mjs";
 
-export const APP_POLICY =
+const APP_POLICY =
   "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
 
 export async function startPageServer(distDir) {

@@ -7,7 +7,7 @@ import { HostApi } from "./host-api.js";
 // arrival order (a late read answer may replace a newer event, by design).
 // After unmount nothing changes the value, and a subscription that lands late
 // is cancelled the moment it lands.
-export function useHostFeed(read, subscribe, name) {
+function useHostFeed(read, subscribe, name) {
   const [value, setValue] = useState(null);
 
   useEffect(() => {

@@ -10,7 +10,13 @@ const dragRegion = { [DRAG_REGION_ATTRIBUTE]: "" };
 
 // The buttons neither wait for the host nor report a failure: a window that
 // could not be hidden simply stays where it is.
-const ignoreFailure = () => {};
+function TitleBarButton({ label, action, children }) {
+  return (
+    <button type="button" className="icon-button" title={label} aria-label={label} onClick={() => action().catch(() => {})}>
+      {children}
+    </button>
+  );
+}
 
 export function WindowTitleBar({ title, minimize = true }) {
   return (
@@ -23,25 +29,13 @@ export function WindowTitleBar({ title, minimize = true }) {
       </div>
       <div className="window-titlebar__actions">
         {minimize && (
-          <button
-            type="button"
-            className="icon-button"
-            title="Minimize"
-            aria-label="Minimize"
-            onClick={() => minimizeWindow().catch(ignoreFailure)}
-          >
+          <TitleBarButton label="Minimize" action={minimizeWindow}>
             <Minus size={16} aria-hidden="true" />
-          </button>
+          </TitleBarButton>
         )}
-        <button
-          type="button"
-          className="icon-button"
-          title="Hide to system tray"
-          aria-label="Hide to system tray"
-          onClick={() => hideWindow().catch(ignoreFailure)}
-        >
+        <TitleBarButton label="Hide to system tray" action={hideWindow}>
           <X size={16} aria-hidden="true" />
-        </button>
+        </TitleBarButton>
       </div>
     </header>
   );
