@@ -1,0 +1,51 @@
+import { useEffect, useState } from "react";
+import { HostApi } from "./host-api.js";
+
+// A view's live copy of one host value: null until something arrives, then
+// whatever arrived last. The first read and the event subscription start
+// together; neither waits for the other, and values replace each other in
+// arrival order (a late read answer may replace a newer event, by design).
+// After unmount nothing changes the value, and a subscription that lands late
+// is cancelled the moment it lands.
+function useHostFeed(read, subscribe, name) {
+  const [value, setValue] = useState(null);
+
+  useEffect(() => {
+    let live = true;
+    let unsubscribe = null;
+    const report = (what) => (error) => {
+      if (live) console.error(`${name}: ${what} failed:`, error);
+    };
+    const cancel = (unlisten) => {
+      unlisten().catch((error) => console.error(`${name}: unsubscribe failed:`, error));
+    };
+
+    read().then((answer) => {
+      if (live) setValue(answer);
+    }, report("read"));
+
+    subscribe((payload) => {
+      if (live) setValue(payload);
+    }).then((unlisten) => {
+      if (live) unsubscribe = unlisten;
+      else cancel(unlisten);
+    }, report("subscription"));
+
+    return () => {
+      live = false;
+      if (unsubscribe) cancel(unsubscribe);
+    };
+  }, [read, subscribe, name]);
+
+  return value;
+}
+
+// The latest RuntimeSnapshot: "get_state", then every "state_changed".
+export function useRuntimeFeed() {
+  return useHostFeed(HostApi.state, HostApi.onState, "RuntimeFeed");
+}
+
+// The latest TrackingStatus: "get_tracking_status", then every "tracking_status_changed".
+export function useTrackingFeed() {
+  return useHostFeed(HostApi.trackingStatus, HostApi.onTrackingStatus, "TrackingFeed");
+}

@@ -1,0 +1,25 @@
+import { DashboardView } from "./views/DashboardView.jsx";
+import { OverlayView } from "./views/OverlayView.jsx";
+import { QuickPanelView } from "./views/QuickPanelView.jsx";
+import { SettingsView } from "./views/SettingsView.jsx";
+import { WarningView } from "./views/WarningView.jsx";
+
+// The route is the word after "#/" in the window's address; anything after a
+// "?" belongs to the host (the overlay's monitor role) and is not read.
+// "#settings" loses its first letter this way and so shows the quick panel.
+export function routeFromHash(hash) {
+  const word = (hash ?? "").slice(2).split("?", 1)[0];
+  return word === "" ? "quick" : word;
+}
+
+const viewsByRoute = {
+  settings: SettingsView,
+  warning: WarningView,
+  dashboard: DashboardView,
+  overlay: OverlayView,
+};
+
+// Any route without a view of its own, "quick" included, shows the quick panel.
+export function viewForRoute(route) {
+  return Object.hasOwn(viewsByRoute, route) ? viewsByRoute[route] : QuickPanelView;
+}
