@@ -6,6 +6,10 @@ target_compile_options(zembo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
 if(ZEMBO_WERROR)
   target_compile_options(zembo_options INTERFACE -Werror)
 endif()
+if(ZEMBO_FUZZ)
+  # Coverage feedback must come from the library under test, not only the harness.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(ZEMBO_SANITIZE)
   set(ZEMBO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${ZEMBO_SANITIZER_FLAGS})
