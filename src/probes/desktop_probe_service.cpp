@@ -25,10 +25,10 @@ std::optional<ForegroundApplication> DesktopProbeService::foreground_application
   if (window == 0) return std::nullopt;
 
   cells_->set_foreground_window(window);
-  remember_if_external(*cells_, windows, own_process_, window);
-
-  // Asked again on purpose: the window may have died since the test above.
   const ProcessId process = windows.window_process_id(window);
+  if (is_external_process(process, own_process_)) {
+    cells_->LAST_EXTERNAL_WINDOW.store(window, std::memory_order_relaxed);
+  }
   if (process == 0) return restricted_application();
   if (auto cached = LAST_APPLICATION.cached_application(process)) return cached;
 
@@ -55,15 +55,15 @@ std::optional<FocusRestoreTarget> DesktopProbeService::last_external_foreground_
   remember_external_foreground();
   WindowSystem& windows = *ports_.windows;
   const WindowId window = cells_->last_external_window();
-  if (window == 0 || !windows.is_window(window)) return std::nullopt;
-  const ProcessId process = windows.window_process_id(window);
-  if (process == 0 || process == own_process_) return std::nullopt;
+  if (window == 0 || !is_external_process(windows.window_process_id(window), own_process_)) return std::nullopt;
   return FocusRestoreTarget{.window = window};
 }
 
 bool DesktopProbeService::restore_focus(FocusRestoreTarget target) {
   WindowSystem& windows = *ports_.windows;
-  if (!is_external_window(windows, own_process_, target.window)) return false;
+  if (target.window == 0 || !is_external_process(windows.window_process_id(target.window), own_process_)) {
+    return false;
+  }
   if (!windows.is_window_visible(target.window)) return false;
   if (windows.is_minimized(target.window)) windows.unminimize(target.window);
   return windows.activate(target.window);

@@ -21,8 +21,11 @@ struct ForegroundWindowCells {
   void set_foreground_window(WindowId window) { FOREGROUND_WINDOW.store(window, std::memory_order_relaxed); }
 };
 
-// Whether `window` is a live window of a process other than `own_process`.
-bool is_external_window(WindowOwnership& windows, ProcessId own_process, WindowId window);
+// Whether a window owned by `window_process` (0 for a dead window or an
+// unknown owner) belongs to another program.
+constexpr bool is_external_process(ProcessId window_process, ProcessId own_process) {
+  return window_process != 0 && window_process != own_process;
+}
 
 // Stores `window` in LAST_EXTERNAL_WINDOW when it is a live window of another
 // process; otherwise changes nothing.

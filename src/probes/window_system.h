@@ -8,15 +8,14 @@
 namespace zembo::platform {
 
 // Who owns a window. Both the probes' connection and the foreground monitor's
-// own connection answer these.
+// own connection answer this.
 class WindowOwnership {
  public:
   virtual ~WindowOwnership() = default;
 
-  // True while `window` exists.
-  virtual bool is_window(WindowId window) = 0;
-
-  // The process that owns `window`; 0 when it cannot be told.
+  // The process that owns the live window `window`; 0 when the window is gone
+  // or its process cannot be told. One answer says both whether the window
+  // exists and whose it is, so a probe asks once.
   virtual ProcessId window_process_id(WindowId window) = 0;
 };
 

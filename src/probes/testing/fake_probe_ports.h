@@ -29,7 +29,6 @@ class FakeWindowTable {
 
  protected:
   FakeWindow* find_live(WindowId window);
-  bool live_window(WindowId window) { return find_live(window) != nullptr; }
   ProcessId live_window_process(WindowId window);
 };
 
@@ -42,7 +41,6 @@ class FakeWindowSystem final : public WindowSystem, public FakeWindowTable {
   bool activation_accepted = true;
   std::vector<std::string> requests;
 
-  bool is_window(WindowId window) override { return live_window(window); }
   ProcessId window_process_id(WindowId window) override { return live_window_process(window); }
   WindowId active_window() override { return active; }
   bool is_window_visible(WindowId window) override;
@@ -58,7 +56,6 @@ class FakeActiveWindowWatch final : public ActiveWindowWatch, public FakeWindowT
  public:
   explicit FakeActiveWindowWatch(std::vector<WindowId> changes) : changes_(std::move(changes)) {}
 
-  bool is_window(WindowId window) override { return live_window(window); }
   ProcessId window_process_id(WindowId window) override { return live_window_process(window); }
   std::optional<WindowId> next_active_window() override;
 
