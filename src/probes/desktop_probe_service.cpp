@@ -27,7 +27,7 @@ std::optional<ForegroundApplication> DesktopProbeService::foreground_application
   cells_->set_foreground_window(window);
   const ProcessId process = windows.window_process_id(window);
   if (is_external_process(process, own_process_)) {
-    cells_->LAST_EXTERNAL_WINDOW.store(window, std::memory_order_relaxed);
+    cells_->set_last_external_window(window);
   }
   if (process == 0) return restricted_application();
   if (auto cached = LAST_APPLICATION.cached_application(process)) return cached;

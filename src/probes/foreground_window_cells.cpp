@@ -5,7 +5,7 @@ namespace zembo::platform {
 void remember_if_external(ForegroundWindowCells& cells, WindowOwnership& windows,
                           ProcessId own_process, WindowId window) {
   if (window != 0 && is_external_process(windows.window_process_id(window), own_process)) {
-    cells.LAST_EXTERNAL_WINDOW.store(window, std::memory_order_relaxed);
+    cells.set_last_external_window(window);
   }
 }
 

@@ -19,6 +19,7 @@ struct ForegroundWindowCells {
   WindowId foreground_window() const { return FOREGROUND_WINDOW.load(std::memory_order_relaxed); }
   WindowId last_external_window() const { return LAST_EXTERNAL_WINDOW.load(std::memory_order_relaxed); }
   void set_foreground_window(WindowId window) { FOREGROUND_WINDOW.store(window, std::memory_order_relaxed); }
+  void set_last_external_window(WindowId window) { LAST_EXTERNAL_WINDOW.store(window, std::memory_order_relaxed); }
 };
 
 // Whether a window owned by `window_process` (0 for a dead window or an
