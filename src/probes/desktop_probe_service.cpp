@@ -25,6 +25,8 @@ std::optional<ForegroundApplication> DesktopProbeService::foreground_application
   if (window == 0) return std::nullopt;
 
   cells_->set_foreground_window(window);
+  // One owner read serves both questions: whether the window is another
+  // program's, and which process to name. A dead window has no owner.
   const ProcessId process = windows.window_process_id(window);
   if (is_external_process(process, own_process_)) {
     cells_->set_last_external_window(window);

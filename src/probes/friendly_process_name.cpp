@@ -11,10 +11,10 @@ std::string friendly_process_name(std::string_view executable) {
   std::string name;
   while (!stem.empty()) {
     const std::size_t cut = stem.find_first_of("-_");
-    const std::string_view piece = stem.substr(0, cut);
-    if (!piece.empty()) {
+    const std::string_view word = stem.substr(0, cut);
+    if (!word.empty()) {
       if (!name.empty()) name += ' ';
-      name += upper_case_first_character(piece);
+      name += upper_case_first_character(word);
     }
     if (cut == std::string_view::npos) break;
     stem.remove_prefix(cut + 1);
