@@ -46,6 +46,7 @@ class SqliteStatement {
   // Runs a statement that returns no rows to its end.
   std::expected<void, ActivityError> run();
 
+  int column_count() const { return sqlite3_column_count(statement_); }
   bool is_null(int column) const;
   std::int64_t int64_at(int column) const;
   double double_at(int column) const;
