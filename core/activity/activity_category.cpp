@@ -1,12 +1,11 @@
 #include "core/activity/activity_category.h"
 
-#include <array>
-#include <utility>
+#include "core/activity/enum_texts.h"
 
 namespace zembo {
 namespace {
 
-constexpr std::array<std::pair<ActivityCategory, std::string_view>, 4> kTexts{{
+constexpr EnumTexts<ActivityCategory, 4> kTexts{{
     {ActivityCategory::productive, "productive"},
     {ActivityCategory::neutral, "neutral"},
     {ActivityCategory::distraction, "distraction"},
@@ -15,19 +14,9 @@ constexpr std::array<std::pair<ActivityCategory, std::string_view>, 4> kTexts{{
 
 }  // namespace
 
-std::string_view category_text(ActivityCategory category) {
-  for (const auto& [value, text] : kTexts) {
-    if (value == category) return text;
-  }
-  return "productive";  // unreachable: every enumerator is in the table
-}
+std::string_view category_text(ActivityCategory category) { return text_of(kTexts, category); }
 
-std::optional<ActivityCategory> parse_activity_category(std::string_view text) {
-  for (const auto& [value, known] : kTexts) {
-    if (known == text) return value;
-  }
-  return std::nullopt;
-}
+std::optional<ActivityCategory> parse_activity_category(std::string_view text) { return value_of(kTexts, text); }
 
 }  // namespace zembo
 

@@ -17,12 +17,10 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 constexpr int kBusyTimeoutMs = 3000;
 
 ActivityResult<std::int64_t> read_user_version(SqliteConnection& connection) {
-  auto statement = connection.prepare("PRAGMA user_version");
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  auto row = statement->step();
+  auto row = connection.query_first("PRAGMA user_version");
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::unexpected(ActivityError::database("PRAGMA user_version returned no row"));
-  return statement->int64_at(0);
+  return (*row)->int64_at(0);
 }
 
 // Opens the file only to read its version, so that a file which is not a

@@ -7,14 +7,10 @@ namespace zembo {
 ActivityResult<bool> ActivityRepository::tracking_paused() const {
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
-  auto statement = connection->prepare("SELECT value FROM activity_metadata WHERE key = ?");
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  if (auto bound = statement->bind_all("tracking_paused"); !bound) return std::unexpected(std::move(bound.error()));
-  auto row = statement->step();
+  auto row = connection->query_first("SELECT value FROM activity_metadata WHERE key = ?", "tracking_paused");
   if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return false;
   // Only the one byte '1' means paused; anything else stored there does not.
-  return statement->blob_at(0) == SqlBlob{'1'};
+  return *row && (*row)->blob_at(0) == SqlBlob{'1'};
 }
 
 ActivityResult<void> ActivityRepository::set_tracking_paused(bool paused) const {

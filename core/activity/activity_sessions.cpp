@@ -14,14 +14,12 @@ ActivitySession map_session(const SqliteStatement& row) {
 ActivityResult<std::optional<ActivitySession>> ActivityRepository::active_session() const {
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
-  auto statement = connection->prepare(std::string("SELECT ") + kSessionColumns +
-                                       " FROM activity_sessions WHERE status = 'active' "
-                                       "ORDER BY started_at_ms DESC LIMIT 1");
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  auto row = statement->step();
+  auto row = connection->query_first(std::string("SELECT ") + kSessionColumns +
+                                     " FROM activity_sessions WHERE status = 'active' "
+                                     "ORDER BY started_at_ms DESC LIMIT 1");
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::optional<ActivitySession>{};
-  return map_session(*statement);
+  return map_session(**row);
 }
 
 ActivityResult<void> ActivityRepository::update_session(const ActivitySession& session) const {
@@ -35,13 +33,11 @@ ActivityResult<void> ActivityRepository::update_session(const ActivitySession& s
 ActivityResult<std::uint64_t> ActivityRepository::pending_reviews() const {
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
-  auto statement = connection->prepare(
+  auto row = connection->query_first(
       "SELECT count(*) FROM activity_sessions "
       "WHERE status IN ('complete', 'partial') AND review_status = 'pending'");
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  auto row = statement->step();
   if (!row) return std::unexpected(std::move(row.error()));
-  const std::int64_t count = *row ? statement->int64_at(0) : 0;
+  const std::int64_t count = *row ? (*row)->int64_at(0) : 0;
   return count > 0 ? static_cast<std::uint64_t>(count) : 0;
 }
 

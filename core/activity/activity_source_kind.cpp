@@ -1,12 +1,11 @@
 #include "core/activity/activity_source_kind.h"
 
-#include <array>
-#include <utility>
+#include "core/activity/enum_texts.h"
 
 namespace zembo {
 namespace {
 
-constexpr std::array<std::pair<ActivitySourceKind, std::string_view>, 3> kTexts{{
+constexpr EnumTexts<ActivitySourceKind, 3> kTexts{{
     {ActivitySourceKind::application, "application"},
     {ActivitySourceKind::browser, "browser"},
     {ActivitySourceKind::system, "system"},
@@ -14,18 +13,8 @@ constexpr std::array<std::pair<ActivitySourceKind, std::string_view>, 3> kTexts{
 
 }  // namespace
 
-std::string_view source_kind_text(ActivitySourceKind kind) {
-  for (const auto& [value, text] : kTexts) {
-    if (value == kind) return text;
-  }
-  return "application";  // unreachable: every enumerator is in the table
-}
+std::string_view source_kind_text(ActivitySourceKind kind) { return text_of(kTexts, kind); }
 
-std::optional<ActivitySourceKind> parse_source_kind(std::string_view text) {
-  for (const auto& [value, known] : kTexts) {
-    if (known == text) return value;
-  }
-  return std::nullopt;
-}
+std::optional<ActivitySourceKind> parse_source_kind(std::string_view text) { return value_of(kTexts, text); }
 
 }  // namespace zembo

@@ -12,13 +12,10 @@ namespace {
 
 // The category text of the rule whose matcher is exactly `matcher`.
 ActivityResult<std::optional<std::string>> rule_category(SqliteConnection& connection, const std::string& matcher) {
-  auto statement = connection.prepare("SELECT category FROM classification_rules WHERE matcher = ?");
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  if (auto bound = statement->bind_all(matcher); !bound) return std::unexpected(std::move(bound.error()));
-  auto row = statement->step();
+  auto row = connection.query_first("SELECT category FROM classification_rules WHERE matcher = ?", matcher);
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::optional<std::string>{};
-  return statement->optional_text_at(0);
+  return (*row)->optional_text_at(0);
 }
 
 struct SourceRow {
@@ -54,13 +51,10 @@ ActivityResult<SourceRow> upsert_source(SqliteConnection& connection, const Acti
     return std::unexpected(std::move(upserted.error()));
   }
 
-  auto select = connection.prepare("SELECT id FROM activity_sources WHERE identity_key = ?");
-  if (!select) return std::unexpected(std::move(select.error()));
-  if (auto bound = select->bind_all(source.identity); !bound) return std::unexpected(std::move(bound.error()));
-  auto row = select->step();
+  auto row = connection.query_first("SELECT id FROM activity_sources WHERE identity_key = ?", source.identity);
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::unexpected(ActivityError::database("the source row vanished after its upsert"));
-  source.id = select->int64_at(0);
+  source.id = (*row)->int64_at(0);
 
   // An exact identity rule wins over a domain-wide one.
   auto category = rule_category(connection, source.identity);

@@ -6,13 +6,10 @@
 namespace zembo {
 
 ActivityResult<protect::Bytes> load_or_create_identity_key(SqliteConnection& connection) {
-  auto select = connection.prepare("SELECT value FROM activity_metadata WHERE key = ?");
-  if (!select) return std::unexpected(std::move(select.error()));
-  if (auto bound = select->bind_all("identity_key"); !bound) return std::unexpected(std::move(bound.error()));
-  auto row = select->step();
+  auto row = connection.query_first("SELECT value FROM activity_metadata WHERE key = ?", "identity_key");
   if (!row) return std::unexpected(std::move(row.error()));
   if (*row) {
-    auto key = protect::unprotect_data(select->blob_at(0));
+    auto key = protect::unprotect_data((*row)->blob_at(0));
     if (!key) return std::unexpected(ActivityError::data(key.error()));
     return std::move(*key);
   }

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "core/activity/activity_error.h"
@@ -34,6 +35,20 @@ class SqliteConnection {
     if (!statement) return std::unexpected(std::move(statement.error()));
     if (auto bound = statement->bind_all(values...); !bound) return bound;
     return statement->run();
+  }
+
+  // Prepares one statement, binds the values in order and steps once: the
+  // statement standing on its first row, or none when there is no row.
+  template <class... Values>
+  std::expected<std::optional<SqliteStatement>, ActivityError> query_first(std::string_view sql,
+                                                                           const Values&... values) {
+    auto statement = prepare(sql);
+    if (!statement) return std::unexpected(std::move(statement.error()));
+    if (auto bound = statement->bind_all(values...); !bound) return std::unexpected(std::move(bound.error()));
+    auto row = statement->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::optional<SqliteStatement>{};
+    return std::optional<SqliteStatement>(std::move(*statement));
   }
 
   // Runs a fixed script of several statements. Never for text built from data.
