@@ -9,6 +9,7 @@
 
 #include "core/json/json_value.h"
 #include "core/settings/settings.h"
+#include "core/state/persisted_state.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/atomic_save.h"
 #include "core/storage/storage_error.h"
@@ -51,8 +52,15 @@ class Storage {
   // when that copy fails.
   std::expected<Loaded<Settings>, StorageError> load_settings() const;
 
+  // state.json, else state.prev.json, else the default state; the same
+  // chain as the settings without a migration step.
+  std::expected<Loaded<PersistedState>, StorageError> load_state() const;
+
   // Validates, then saves settings.json atomically.
   std::expected<void, StorageError> save_settings(const Settings& settings);
+
+  // Saves state.json atomically.
+  std::expected<void, StorageError> save_state(const PersistedState& state);
 
   // Copies an unreadable file to "<stem>.corrupt-<local time>.json" in the
   // data folder; a file that is gone by now is left alone.
@@ -67,8 +75,13 @@ class Storage {
   // the message is written as given.
   std::expected<void, StorageError> app_log(std::string_view level, std::string_view message) const;
 
+  // The report the user copies from the settings page: a fixed header, the
+  // data folder, the time, then both records as pretty JSON.
+  std::string diagnostics_text(const Settings& settings, const PersistedState& state) const;
+
  private:
   std::expected<void, StorageError> save_settings(const Settings& settings, PreviousCopy policy);
+  std::expected<void, StorageError> save_state(const PersistedState& state, PreviousCopy policy);
 
   AppPaths app_paths_;
   std::shared_ptr<const WallClock> clock_;
@@ -79,6 +92,7 @@ class Storage {
 struct StorageStart {
   Storage storage;
   Settings settings;
+  PersistedState state;  // normalised against `settings`
 };
 
 }  // namespace zembo

@@ -96,6 +96,14 @@ TEST_F(StorageCrashTest, SavesKilledAtRandomMomentsLeaveTheLastOrPreviousContent
     const std::string loaded = settings->record.activity.excluded_apps[0];
     ASSERT_TRUE(loaded == "round-" + std::to_string(reported) || loaded == "round-" + std::to_string(reported + 1))
         << "kill " << kill << ": loaded " << loaded << " after round " << reported;
+
+    auto state = storage.load_state();
+    ASSERT_TRUE(state.has_value()) << state.error().text();
+    ASSERT_FALSE(state->main_file_set_aside) << "kill " << kill;
+    ASSERT_TRUE(state->record.timers.contains("blink")) << "kill " << kill << ": default state loaded";
+    const double elapsed = state->record.timers.at("blink").active_elapsed_secs;
+    ASSERT_TRUE(elapsed == static_cast<double>(reported) || elapsed == static_cast<double>(reported + 1))
+        << "kill " << kill << ": loaded state of round " << elapsed << " after round " << reported;
     next_round = reported + 2;
   }
   for (const auto& name : testing::entries_below(data_dir())) {

@@ -61,4 +61,15 @@ std::expected<Loaded<Settings>, StorageError> Storage::load_settings() const {
                                        "settings-invalid", parse, &Settings::defaults);
 }
 
+std::expected<Loaded<PersistedState>, StorageError> Storage::load_state() const {
+  const auto parse = [](const std::string& text) -> std::optional<PersistedState> {
+    auto read = PersistedState::from_json_text(text);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+  };
+  const auto fallback = [this] { return PersistedState::defaults_at(clock_->now_epoch_ms()); };
+  return load_with_fallbacks<PersistedState>(*this, app_paths_.state_file, app_paths_.state_backup, "state", parse,
+                                             fallback);
+}
+
 }  // namespace zembo

@@ -16,4 +16,14 @@ std::expected<void, StorageError> Storage::save_settings(const Settings& setting
   return save_atomically(text, app_paths_.settings_file, app_paths_.settings_backup, policy);
 }
 
+std::expected<void, StorageError> Storage::save_state(const PersistedState& state) {
+  return save_state(state, PreviousCopy::refresh);
+}
+
+std::expected<void, StorageError> Storage::save_state(const PersistedState& state, PreviousCopy policy) {
+  const std::string text = state.to_pretty_text();
+  std::lock_guard lock(*save_lock_);
+  return save_atomically(text, app_paths_.state_file, app_paths_.state_backup, policy);
+}
+
 }  // namespace zembo
