@@ -40,14 +40,19 @@ TEST_F(StorageSaveTest, InvalidSettingsAreRefusedWithoutTouchingAnyFile) {
 }
 
 TEST_F(StorageSaveTest, SavesFromTwoThreadsNeverOverlap) {
-  // Both would use the same temporary file: an overlap shows up as a failed
-  // rename, a failed read-back or a mixed file.
-  constexpr int kSaves = 60;
+  // Saves of one file share its temporary file, and both files share the
+  // lock: an overlap shows up as a failed rename, a failed read-back or a
+  // mixed file.
+  constexpr int kSaves = 40;
   auto saver = [&](const std::string& who) {
+    PersistedState state = PersistedState::defaults_at(0);
     for (int i = 0; i < kSaves; ++i) {
       Settings settings = Settings::defaults();
       settings.activity.excluded_apps.assign(static_cast<std::size_t>(i % 7 + 1), who + std::to_string(i));
       auto saved = storage_->save_settings(settings);
+      EXPECT_TRUE(saved.has_value()) << saved.error().text();
+      for (int t = 0; t <= i % 5; ++t) state.timers[who + std::to_string(t)].active_elapsed_secs = i;
+      saved = storage_->save_state(state);
       EXPECT_TRUE(saved.has_value()) << saved.error().text();
     }
   };
@@ -60,8 +65,14 @@ TEST_F(StorageSaveTest, SavesFromTwoThreadsNeverOverlap) {
     ASSERT_TRUE(settings.has_value()) << name << ": " << settings.error().text();
     EXPECT_EQ(read_text(data_dir() / name), settings->to_pretty_text() + "\n");
   }
-  EXPECT_EQ(entries_below(data_dir()),
-            (std::vector<std::string>{"exports/", "logs/", "settings.json", "settings.prev.json"}));
+  for (const char* name : {"state.json", "state.prev.json"}) {
+    auto state = PersistedState::from_json_text(read_text(data_dir() / name));
+    ASSERT_TRUE(state.has_value()) << name << ": " << state.error().message;
+    EXPECT_EQ(read_text(data_dir() / name), state->to_pretty_text() + "\n");
+  }
+  EXPECT_EQ(entries_below(data_dir()), (std::vector<std::string>{"exports/", "logs/", "settings.json",
+                                                                  "settings.prev.json", "state.json",
+                                                                  "state.prev.json"}));
 }
 
 }  // namespace
