@@ -1,6 +1,7 @@
 #include "core/storage/app_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/storage/storage_test_folder.h"
@@ -96,12 +97,44 @@ TEST_F(StorageTest, DataFolderThatCannotBeCreatedIsAnIoErrorAndTouchesNothingEls
   }
 }
 
-TEST_F(StorageTest, DataFolderWithoutPermissionIsAnIoError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  std::filesystem::permissions(base_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  auto paths = AppPaths::discover();
-  ASSERT_FALSE(paths.has_value());
-  EXPECT_EQ(paths.error().text(), "I/O error: Permission denied (os error 13)");
+// Runs discovery in a child process that, when the tests run as root, first
+// drops to an unprivileged user (root ignores folder permissions). Gives the
+// error text, or "" when discovery succeeded.
+std::string discover_text_without_privileges() {
+  int pipe_fds[2];
+  EXPECT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    auto paths = AppPaths::discover();
+    const std::string text = paths ? "" : paths.error().text();
+    const bool written = ::write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
+}
+
+TEST_F(StorageTest, DataFolderWithoutPermissionIsAnIoErrorAndCreatesNothing) {
+  using std::filesystem::perms;
+  const auto locked = base_ / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(base_, perms::owner_all | perms::group_read | perms::group_exec |
+                                          perms::others_read | perms::others_exec);
+  std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read |
+                                           perms::group_exec | perms::others_read | perms::others_exec);
+  ScopedEnv env("LOCALAPPDATA", locked.c_str());
+  EXPECT_EQ(discover_text_without_privileges(), "I/O error: Permission denied (os error 13)");
+  EXPECT_EQ(entries_below(base_), std::vector<std::string>{"locked/"});
 }
 
 }  // namespace

@@ -12,17 +12,9 @@ using testing::kMorning;
 using testing::read_text;
 using testing::ScopedEnv;
 
-class JournalAndLogTest : public testing::StorageTest {
+class JournalAndLogTest : public testing::DiscoveredStorageTest {
  protected:
-  void SetUp() override {
-    auto paths = AppPaths::discover();
-    ASSERT_TRUE(paths.has_value()) << paths.error().text();
-    storage_.emplace(std::move(*paths), clock_);
-  }
   std::filesystem::path logs() const { return data_dir() / "logs"; }
-
-  std::shared_ptr<FixedWallClock> clock_ = std::make_shared<FixedWallClock>(kMorning);
-  std::optional<Storage> storage_;
 };
 
 TEST_F(JournalAndLogTest, JournalLineHasPayloadTsTypeWithKeysSortedAtEveryDepth) {

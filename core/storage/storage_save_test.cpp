@@ -12,15 +12,7 @@ namespace {
 using testing::entries_below;
 using testing::read_text;
 
-class StorageSaveTest : public testing::StorageTest {
- protected:
-  void SetUp() override {
-    auto paths = AppPaths::discover();
-    ASSERT_TRUE(paths.has_value()) << paths.error().text();
-    storage_.emplace(std::move(*paths), std::make_shared<SystemWallClock>());
-  }
-  std::optional<Storage> storage_;
-};
+using StorageSaveTest = testing::DiscoveredStorageTest;
 
 TEST_F(StorageSaveTest, SettingsAreWrittenAsPrettyJsonWithOneFinalLineBreak) {
   ASSERT_TRUE(storage_->save_settings(Settings::defaults()).has_value());

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/storage.h"
+
 namespace zembo::testing {
 
 // Sets an environment variable for the lifetime of the object.
@@ -86,5 +88,19 @@ class StorageTest : public ::testing::Test {
 
 // 2025-03-04 09:05:07.042 UTC
 inline constexpr std::int64_t kMorning = 1741079107042;
+
+// A storage on a discovered (and created) data folder, its clock fixed at
+// kMorning.
+class DiscoveredStorageTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    auto paths = AppPaths::discover();
+    ASSERT_TRUE(paths.has_value()) << paths.error().text();
+    storage_.emplace(std::move(*paths), clock_);
+  }
+
+  std::shared_ptr<FixedWallClock> clock_ = std::make_shared<FixedWallClock>(kMorning);
+  std::optional<Storage> storage_;
+};
 
 }  // namespace zembo::testing
