@@ -1,0 +1,99 @@
+#include "core/storage/atomic_save.h"
+
+#include <gtest/gtest.h>
+
+#include "core/storage/read_json.h"
+#include "core/storage/replace_file.h"
+#include "core/storage/storage_test_folder.h"
+
+namespace zembo {
+namespace {
+
+using testing::entries_below;
+using testing::read_text;
+using testing::write_text;
+
+class AtomicSaveTest : public testing::StorageTest {
+ protected:
+  std::filesystem::path target() const { return base_ / "state.json"; }
+  std::filesystem::path previous() const { return base_ / "state.prev.json"; }
+};
+
+TEST(TemporaryPath, ReplacesTheExtensionWithTmpJson) {
+  EXPECT_EQ(temporary_path_for("/d/settings.json"), std::filesystem::path("/d/settings.tmp.json"));
+  EXPECT_EQ(temporary_path_for("/d/state.json"), std::filesystem::path("/d/state.tmp.json"));
+}
+
+TEST_F(AtomicSaveTest, FirstSaveMovesTheTemporaryFileIntoPlaceWithoutPreviousCopy) {
+  ASSERT_TRUE(save_atomically("{\n  \"a\": 1\n}", target(), previous(), PreviousCopy::refresh).has_value());
+  EXPECT_EQ(read_text(target()), "{\n  \"a\": 1\n}\n");
+  EXPECT_EQ(entries_below(base_), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(AtomicSaveTest, LaterSaveCopiesTheOldContentToThePreviousCopyFirst) {
+  write_text(target(), "{\"old\":true}\n");
+  write_text(previous(), "{\"older\":true}\n");
+  ASSERT_TRUE(save_atomically("{\"new\":true}", target(), previous(), PreviousCopy::refresh).has_value());
+  EXPECT_EQ(read_text(target()), "{\"new\":true}\n");
+  EXPECT_EQ(read_text(previous()), "{\"old\":true}\n");
+  EXPECT_EQ(entries_below(base_), (std::vector<std::string>{"state.json", "state.prev.json"}));
+}
+
+TEST_F(AtomicSaveTest, KeepPolicyLeavesThePreviousCopyAlone) {
+  write_text(target(), "broken");
+  write_text(previous(), "{\"good\":true}\n");
+  ASSERT_TRUE(save_atomically("{\"new\":true}", target(), previous(), PreviousCopy::keep).has_value());
+  EXPECT_EQ(read_text(target()), "{\"new\":true}\n");
+  EXPECT_EQ(read_text(previous()), "{\"good\":true}\n");
+}
+
+TEST_F(AtomicSaveTest, TemporaryFileThatCannotBeWrittenLeavesTargetAndPreviousCopyUntouched) {
+  write_text(target(), "{\"old\":true}\n");
+  std::filesystem::create_directory(base_ / "state.tmp.json");  // in the way of the temporary file
+  auto saved = save_atomically("{\"new\":true}", target(), previous(), PreviousCopy::refresh);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().text(), "I/O error: Is a directory (os error 21)");
+  EXPECT_EQ(read_text(target()), "{\"old\":true}\n");
+  EXPECT_FALSE(std::filesystem::exists(previous()));
+}
+
+TEST_F(AtomicSaveTest, LeftoverTemporaryFileIsEmptiedAndReused) {
+  write_text(base_ / "state.tmp.json", std::string(4096, 'x'));
+  ASSERT_TRUE(save_atomically("{}", target(), previous(), PreviousCopy::refresh).has_value());
+  EXPECT_EQ(read_text(target()), "{}\n");
+  EXPECT_EQ(entries_below(base_), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(AtomicSaveTest, ReadBackFailureIsReportedAfterTheFileWasReplaced) {
+  auto saved = save_atomically("{\"a\":1} trailing", target(), previous(), PreviousCopy::refresh);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().is<StorageError::Json>());
+  EXPECT_TRUE(saved.error().text().starts_with("JSON error: ")) << saved.error().text();
+  EXPECT_EQ(read_text(target()), "{\"a\":1} trailing\n");
+}
+
+TEST_F(AtomicSaveTest, ReplaceFileWithoutTemporaryFileFails) {
+  write_text(target(), "{}\n");
+  auto replaced = replace_file(base_ / "missing.tmp.json", target());
+  ASSERT_FALSE(replaced.has_value());
+  EXPECT_EQ(replaced.error().text(), "Atomic file replacement failed: No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(target()), "{}\n");
+}
+
+TEST_F(AtomicSaveTest, ReadJsonTellsIoFromJsonFailures) {
+  auto missing = read_json(base_ / "none.json");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().text(), "I/O error: No such file or directory (os error 2)");
+
+  write_text(target(), "{\n  \"a\": 1,\n  oops\n}");
+  auto malformed = read_json(target());
+  ASSERT_FALSE(malformed.has_value());
+  EXPECT_TRUE(malformed.error().text().starts_with("JSON error: ")) << malformed.error().text();
+  EXPECT_NE(malformed.error().text().find("line 3 column 3"), std::string::npos) << malformed.error().text();
+
+  write_text(target(), " \n[1, {\"b\": null}]\n\t ");
+  EXPECT_TRUE(read_json(target()).has_value());
+}
+
+}  // namespace
+}  // namespace zembo
