@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,8 +165,10 @@ TEST_F(ActivityEngineTest, ElapsedTimeAboveFiveOrNotAboveZeroCountsNothing) {
     double elapsed;
     std::optional<double> credited;  // none: no session at all
   };
-  const Case cases[] = {{0.0, std::nullopt}, {-1.0, std::nullopt}, {5.01, std::nullopt}, {5.0, 2.0},
-                        {2.5, 2.0},          {0.25, 0.25}};
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {{0.0, std::nullopt},  {-1.0, std::nullopt}, {5.01, std::nullopt},
+                        {5.0, 2.0},           {2.5, 2.0},           {0.25, 0.25},
+                        {inf, std::nullopt},  {-inf, std::nullopt}, {std::nan(""), std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elapsed);
     sql("DELETE FROM activity_sessions");
@@ -432,6 +436,21 @@ TEST_F(ActivityEngineTest, AFailedCloseAtAChangeOfDateIsRetriedAtTheNextStep) {
   EXPECT_EQ(rows[0].status, "partial");
   EXPECT_EQ(rows[1].local_date, kTomorrow);
   EXPECT_EQ(active_rows(), 1);
+}
+
+TEST_F(ActivityEngineTest, AFailedSessionInsertKeepsNoSession) {
+  ActivityEngine engine = start();
+  sql("CREATE TRIGGER refuse_sessions BEFORE INSERT ON activity_sessions "
+      "BEGIN SELECT RAISE(ABORT, 'no new sessions'); END");
+  EXPECT_FALSE(engine.tick(Observation{.now_ms = kStart + 1000}.tick()));
+  EXPECT_FALSE(engine.current_session().has_value());
+
+  sql("DROP TRIGGER refuse_sessions");
+  const std::int64_t now = run_seconds(engine, kStart + 1000, 2);
+  ASSERT_TRUE(engine.flush(now));
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(sessions()[0].active_secs, 2.0);
+  EXPECT_EQ(segments().size(), 1u);
 }
 
 TEST_F(ActivityEngineTest, AFullSessionFoundAtStartIsCompletedByTheFirstStep) {
