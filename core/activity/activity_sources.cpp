@@ -24,7 +24,7 @@ struct SourceRow {
   std::optional<std::string> category_text;
 };
 
-ActivityResult<SourceRow> upsert_source(SqliteConnection& connection, const ActivitySourceInput& input) {
+ActivityResult<SourceRow> resolve_in_transaction(SqliteConnection& connection, const ActivitySourceInput& input) {
   auto key = load_or_create_identity_key(connection);
   if (!key) return std::unexpected(std::move(key.error()));
 
@@ -72,7 +72,7 @@ ActivityResult<SourceRow> upsert_source(SqliteConnection& connection, const Acti
 ActivityResult<ResolvedSource> ActivityRepository::resolve_source(const ActivitySourceInput& input) const {
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
-  auto source = run_in_transaction(*connection, [&] { return upsert_source(*connection, input); });
+  auto source = run_in_transaction(*connection, [&] { return resolve_in_transaction(*connection, input); });
   if (!source) return std::unexpected(std::move(source.error()));
   std::optional<ActivityCategory> category;
   if (source->category_text) category = parse_activity_category(*source->category_text);
