@@ -4,9 +4,12 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/activity/activity_error.h"
 #include "core/activity/activity_records.h"
+#include "core/activity/activity_summaries.h"
 #include "core/activity/activity_tick.h"
 #include "core/activity/resolved_source.h"
 #include "core/activity/sqlite_connection.h"
@@ -58,6 +61,48 @@ class ActivityRepository {
   // Deletes sessions dated before today minus `retention_days` (never an
   // active one) with their segments, then every source no segment uses.
   ActivityResult<void> prune(std::uint32_t retention_days, std::int64_t now_ms = now_epoch_ms()) const;
+
+  // --- reviews (activity_review.cpp) ---
+  // Refuses an unknown id with "Activity session not found".
+  ActivityResult<SessionReview> session_review(const std::string& session_id) const;
+  // The review of the active session, none when there is no such session.
+  ActivityResult<std::optional<SessionReview>> current_session_review() const;
+  // Applies every classification (and the rules they ask for) and marks the
+  // session reviewed, all in one transaction: a refusal leaves nothing behind.
+  // Refuses, in this order, an unknown session, the active session, a
+  // source with no segment in the session, and qualifying time left without
+  // a category.
+  ActivityResult<void> complete_session_review(const std::string& session_id,
+                                               const std::vector<SessionClassification>& classifications,
+                                               std::int64_t now_ms) const;
+  // Classifies one source's segments in a session, of any status, and sets
+  // the review status by whether qualifying unclassified time remains.
+  ActivityResult<void> classify_activity(const std::string& session_id, std::int64_t source_id,
+                                         ActivityCategory category, bool use_next_time, bool domain_wide,
+                                         std::int64_t now_ms) const;
+
+  // --- classification rules (activity_rules.cpp) ---
+  // Newest first by creation time.
+  ActivityResult<std::vector<ClassificationRule>> rules() const;
+  ActivityResult<void> save_rule(std::int64_t source_id, ActivityCategory category, bool domain_wide,
+                                 std::int64_t now_ms) const;
+  // An unknown id is no error.
+  ActivityResult<void> delete_rule(std::int64_t rule_id) const;
+
+  // --- dashboard (activity_dashboard.cpp) ---
+  // The sessions of today and the `days` - 1 local days before it (0 counts
+  // as 1, more than 90 as 90), with their reviews summed.
+  ActivityResult<ActivityDashboard> dashboard(std::uint32_t days, std::int64_t now_ms = now_epoch_ms()) const;
+
+  // --- exports and deletion (activity_export.cpp, activity_history.cpp) ---
+  // Both write the 90-day dashboard's data to `file` in one go, or nothing
+  // when building it fails.
+  ActivityResult<void> export_csv(const std::filesystem::path& file, std::int64_t now_ms = now_epoch_ms()) const;
+  ActivityResult<void> export_json(const std::filesystem::path& file, std::int64_t now_ms = now_epoch_ms()) const;
+  // Empties every table but the tracking pause, then removes the side files
+  // and the copies made before migrations. Statements run one by one: after
+  // a failure what ran stays done, and a second call finishes the job.
+  ActivityResult<void> delete_history() const;
 
  private:
   explicit ActivityRepository(std::filesystem::path path) : path_(std::move(path)) {}

@@ -73,10 +73,26 @@ class ActivityStoreTest : public ::testing::Test {
 
   void add_segment(const ActivityRepository& repository, const std::string& session_id,
                    std::optional<std::int64_t> source_id) {
+    add_segment(repository, Segment{.session_id = session_id, .source_id = source_id});
+  }
+
+  // One segment row as the engine would write it, ending `duration_secs` after its start.
+  struct Segment {
+    std::string session_id{};
+    std::optional<std::int64_t> source_id{};
+    std::int64_t started_at_ms = 0;
+    double duration_secs = 1.0;
+    std::string bucket = "activity";
+    std::optional<std::string> classification{};
+  };
+
+  void add_segment(const ActivityRepository& repository, const Segment& segment) {
+    const auto ended_at_ms = segment.started_at_ms + static_cast<std::int64_t>(segment.duration_secs * 1000.0);
     sql(repository,
         "INSERT INTO activity_segments (session_id, source_id, started_at_ms, ended_at_ms, duration_secs, "
-        "credited_secs, bucket) VALUES (?, ?, 0, 1000, 1.0, 1.0, 'activity')",
-        session_id, source_id);
+        "credited_secs, bucket, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        segment.session_id, segment.source_id, segment.started_at_ms, ended_at_ms, segment.duration_secs,
+        segment.source_id ? segment.duration_secs : 0.0, segment.bucket, segment.classification);
   }
 
   std::int64_t count(const ActivityRepository& repository, const std::string& table) {

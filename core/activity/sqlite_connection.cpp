@@ -1,21 +1,10 @@
 #include "core/activity/sqlite_connection.h"
 
-#include <unicode/ustring.h>
-
 #include <utility>
 
+#include "core/activity/utf8_text.h"
+
 namespace zembo {
-namespace {
-
-bool is_valid_utf8(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  // Preflighting scans the whole text and reports the first bad sequence.
-  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
-}
-
-}  // namespace
 
 std::expected<SqliteConnection, ActivityError> SqliteConnection::open(const std::filesystem::path& path, int flags) {
   const std::string& name = path.native();

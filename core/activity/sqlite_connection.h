@@ -28,6 +28,15 @@ class SqliteConnection {
 
   std::expected<SqliteStatement, ActivityError> prepare(std::string_view sql);
 
+  // Prepares one statement and binds the values in order, ready to step.
+  template <class... Values>
+  std::expected<SqliteStatement, ActivityError> query(std::string_view sql, const Values&... values) {
+    auto statement = prepare(sql);
+    if (!statement) return statement;
+    if (auto bound = statement->bind_all(values...); !bound) return std::unexpected(std::move(bound.error()));
+    return statement;
+  }
+
   // Prepares one statement, binds the values in order and runs it to its end.
   template <class... Values>
   std::expected<void, ActivityError> execute(std::string_view sql, const Values&... values) {

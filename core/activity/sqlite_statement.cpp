@@ -63,6 +63,12 @@ std::expected<void, ActivityError> SqliteStatement::run() {
   }
 }
 
+void SqliteStatement::reset() {
+  // sqlite3_reset repeats the last step's error, which that step already reported.
+  (void)sqlite3_reset(statement_);
+  (void)sqlite3_clear_bindings(statement_);
+}
+
 bool SqliteStatement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t SqliteStatement::int64_at(int column) const { return sqlite3_column_int64(statement_, column); }

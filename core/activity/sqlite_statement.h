@@ -46,6 +46,21 @@ class SqliteStatement {
   // Runs a statement that returns no rows to its end.
   std::expected<void, ActivityError> run();
 
+  // Steps through every row, handing the statement standing on it to
+  // `on_row`.
+  template <class OnRow>
+  std::expected<void, ActivityError> for_each_row(OnRow&& on_row) {
+    for (;;) {
+      auto row = step();
+      if (!row) return std::unexpected(std::move(row.error()));
+      if (!*row) return {};
+      on_row(static_cast<const SqliteStatement&>(*this));
+    }
+  }
+
+  // Makes the statement ready to run again, with no values bound.
+  void reset();
+
   int column_count() const { return sqlite3_column_count(statement_); }
   bool is_null(int column) const;
   std::int64_t int64_at(int column) const;
