@@ -49,6 +49,13 @@ class ActivityEngine {
   ActivityResult<void> pause(std::int64_t now_ms);
   ActivityResult<void> resume(std::int64_t now_ms);
 
+  // Writes the open segment, deletes the whole stored history and forgets
+  // the current session and every cached source; the pause stays as it is.
+  // When the deletion stops part-way, what it already removed is forgotten
+  // too, so tracking goes on in a new session rather than into rows that no
+  // longer exist.
+  ActivityResult<void> delete_history(std::int64_t now_ms);
+
   ActivityResult<TrackingStatus> status() const;
   std::optional<ActivitySession> current_session() const { return session_; }
 
@@ -71,6 +78,9 @@ class ActivityEngine {
   ActivityResult<ActivitySession> close_session(const std::string& status, std::int64_t now_ms);
   ActivityResult<void> complete_session(std::int64_t now_ms, std::vector<ActivityEvent>& events);
   ActivityResult<void> set_paused(bool paused, std::int64_t now_ms);
+  // After a deletion that stopped part-way: drops the cached sources and the
+  // session when its row is gone.
+  void forget_deleted_rows();
 
   ActivityRepository repository_;
   ActivitySettings settings_;

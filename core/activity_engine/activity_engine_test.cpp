@@ -535,5 +535,73 @@ TEST_F(ActivityEngineTest, ASourceRemovedUnderTheCacheIsResolvedAfresh) {
   EXPECT_EQ(segments()[0].duration_secs, 3.0);
 }
 
+
+TEST_F(ActivityEngineTest, DeletingHistoryForgetsTheSessionAndKeepsThePause) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused);
+    ActivityEngine engine = start();
+    std::int64_t now = run_seconds(engine, kStart + (paused ? 100'000'000 : 0), 20);
+    const std::string before = engine.current_session()->id;
+    if (paused) {
+      ASSERT_TRUE(engine.pause(now));
+    }
+
+    ASSERT_TRUE(engine.delete_history(now));
+    EXPECT_EQ(engine.current_session(), std::nullopt);
+    EXPECT_TRUE(sessions().empty());
+    EXPECT_TRUE(segments().empty());
+    EXPECT_EQ(engine.status()->paused, paused);
+    EXPECT_EQ(repository_->tracking_paused(), paused);
+
+    if (paused) {
+      ASSERT_TRUE(engine.resume(now));
+    }
+    now = run_seconds(engine, now, 1);
+    ASSERT_TRUE(engine.current_session());
+    EXPECT_NE(engine.current_session()->id, before) << "the next credited second starts a new session";
+    ASSERT_TRUE(engine.delete_history(now));
+  }
+}
+
+TEST_F(ActivityEngineTest, AHistoryDeletionThatStopsPartWayLeavesNoWritesIntoDeletedRows) {
+  // Each trigger stops the deletion at one of its statements.
+  const struct {
+    const char* table;
+    bool session_kept;
+  } cases[] = {{"activity_segments", true}, {"activity_sessions", true}, {"classification_rules", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    sql("DELETE FROM activity_sessions");
+    sql("INSERT OR IGNORE INTO classification_rules (source_kind, matcher, display_name, category, created_at_ms) "
+        "VALUES ('application', 'app:other.exe', 'Other', 'neutral', 0)");
+    ActivityEngine engine = start();
+    std::int64_t now = run_seconds(engine, kStart, 20);
+    const std::string before = engine.current_session()->id;
+    sql(std::string("CREATE TRIGGER stop_deletion BEFORE DELETE ON ") + c.table +
+        " BEGIN SELECT RAISE(ABORT, 'stopped'); END");
+
+    const auto stopped = engine.delete_history(now);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().display_text(), "Activity database error: stopped");
+    EXPECT_EQ(engine.current_session().has_value(), c.session_kept);
+    sql("DROP TRIGGER stop_deletion");
+
+    // Tracking goes on: the next periodic write lands in a session row that
+    // exists, with a source row that exists.
+    now = run_seconds(engine, now, 16);
+    ASSERT_TRUE(engine.current_session());
+    EXPECT_EQ(engine.current_session()->id == before, c.session_kept);
+    const auto rows = segments();
+    ASSERT_FALSE(rows.empty());
+    const SegmentRow& last = rows.back();
+    EXPECT_EQ(last.session_id, engine.current_session()->id);
+    ASSERT_TRUE(last.source_id);
+    auto connection = repository_->connect();
+    ASSERT_TRUE(connection);
+    auto source = connection->query_first("SELECT 1 FROM activity_sources WHERE id = ?", *last.source_id);
+    EXPECT_TRUE(source && *source);
+  }
+}
+
 }  // namespace
 }  // namespace zembo
