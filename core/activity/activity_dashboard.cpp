@@ -1,5 +1,7 @@
 // The dashboard of the last few local days: the sum of their session reviews.
 
+#include "core/activity/activity_dashboard.h"
+
 #include <algorithm>
 #include <compare>
 #include <unordered_map>
@@ -50,22 +52,25 @@ ActivityResult<std::vector<ActivitySession>> sessions_since(SqliteConnection& co
 
 }  // namespace
 
-ActivityResult<ActivityDashboard> ActivityRepository::dashboard(std::uint32_t days, std::int64_t now_ms) const {
+ActivityResult<ActivityDashboard> build_dashboard(const ActivityRepository& repository, std::uint32_t days,
+                                                  std::int64_t now_ms, const SessionReviewVisitor& each_review) {
   ActivityDashboard dashboard;
   dashboard.range_days = clamp_dashboard_days(days);
   // Today and the days before it: the same calendar arithmetic as retention.
   const std::string from = retention_cutoff_date(now_ms, dashboard.range_days - 1);
 
-  auto connection = connect();
+  auto connection = repository.connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
   auto sessions = sessions_since(*connection, from);
   if (!sessions) return std::unexpected(std::move(sessions.error()));
+  auto reviewer = SessionReviewer::prepare(*connection);
+  if (!reviewer) return std::unexpected(std::move(reviewer.error()));
 
   std::map<std::string, DailyActivitySummary> daily;
   MergedActivities activities;
   for (const ActivitySession& session : *sessions) {
     dashboard.active_secs += session.active_secs;
-    auto review = build_review(*connection, session);
+    auto review = reviewer->review(session, ReviewParts::sums_only);
     if (!review) return std::unexpected(std::move(review.error()));
 
     DailyActivitySummary& day = daily.try_emplace(session.local_date).first->second;
@@ -78,15 +83,20 @@ ActivityResult<ActivityDashboard> ActivityRepository::dashboard(std::uint32_t da
     if (session.status == "complete") ++day.completed_sessions;
     if (session.status == "partial") ++day.partial_sessions;
     for (const ActivityAggregate& activity : review->activities) activities.add(activity);
+    if (each_review) each_review(*review);
   }
   dashboard.sessions = std::move(*sessions);
   dashboard.activities = std::move(activities).longest_first();
   for (auto& [date, day] : daily) dashboard.daily.push_back(std::move(day));
 
-  auto pending = pending_reviews();
+  auto pending = repository.pending_reviews();
   if (!pending) return std::unexpected(std::move(pending.error()));
   dashboard.pending_reviews = *pending;
   return dashboard;
+}
+
+ActivityResult<ActivityDashboard> ActivityRepository::dashboard(std::uint32_t days, std::int64_t now_ms) const {
+  return build_dashboard(*this, days, now_ms, nullptr);
 }
 
 }  // namespace zembo

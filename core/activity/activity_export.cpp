@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-#include "core/activity/activity_repository.h"
+#include "core/activity/activity_dashboard.h"
 #include "core/json/json_codec.h"
 #include "core/storage/file_io.h"
 
@@ -75,17 +75,14 @@ std::string csv_escape(std::string_view text) {
 }
 
 ActivityResult<void> ActivityRepository::export_csv(const std::filesystem::path& file, std::int64_t now_ms) const {
-  auto dashboard = this->dashboard(kExportDays, now_ms);
-  if (!dashboard) return std::unexpected(std::move(dashboard.error()));
-
   std::string text(kCsvExportHeader);
   text += '\n';
-  for (const ActivitySession& session : dashboard->sessions) {
-    auto review = session_review(session.id);
-    if (!review) return std::unexpected(std::move(review.error()));
-    for (const ActivityAggregate& activity : review->activities) append_activity_row(text, session, activity);
-    if (review->short_activity_secs > 0.0) append_short_activity_row(text, session, review->short_activity_secs);
-  }
+  // The rows come from the same reviews as the dashboard's totals, read once.
+  auto dashboard = build_dashboard(*this, kExportDays, now_ms, [&](const SessionReview& review) {
+    for (const ActivityAggregate& activity : review.activities) append_activity_row(text, review.session, activity);
+    if (review.short_activity_secs > 0.0) append_short_activity_row(text, review.session, review.short_activity_secs);
+  });
+  if (!dashboard) return std::unexpected(std::move(dashboard.error()));
   return write_export(file, text);
 }
 

@@ -11,17 +11,20 @@
 namespace zembo {
 namespace {
 
-constexpr const char* kSourceSumsSql =
-    "SELECT s.id, s.kind, s.executable, s.display_name, s.domain, s.encrypted_title, "
-    "SUM(g.duration_secs), MAX(g.classification) "
-    "FROM activity_segments g JOIN activity_sources s ON s.id = g.source_id "
-    "WHERE g.session_id = ?1 "
-    "GROUP BY s.id, s.kind, s.executable, s.display_name, s.domain, s.encrypted_title "
-    "ORDER BY SUM(g.duration_secs) DESC";
-
-constexpr const char* kSourcelessSumsSql =
-    "SELECT bucket, SUM(duration_secs) FROM activity_segments "
-    "WHERE session_id = ?1 AND source_id IS NULL GROUP BY bucket";
+// One pass over the session's segments gives both the time per source and
+// the time per bucket of segments without one. Summing before the join
+// keeps the sort behind the grouping on small rows; a source's columns
+// depend on its id alone, so its group is the same as when grouping by all
+// of them. The left join keeps the sourceless groups; a source id without
+// its row (never, while foreign keys hold) is dropped as an inner join would.
+constexpr const char* kSessionSumsSql =
+    "SELECT t.source_id, s.id, s.kind, s.executable, s.display_name, s.domain, s.encrypted_title, "
+    "t.total, t.category, t.bucket "
+    "FROM (SELECT source_id, CASE WHEN source_id IS NULL THEN bucket END AS bucket, "
+    "SUM(duration_secs) AS total, MAX(classification) AS category "
+    "FROM activity_segments WHERE session_id = ?1 GROUP BY 1, 2) t "
+    "LEFT JOIN activity_sources s ON s.id = t.source_id "
+    "ORDER BY t.total DESC";
 
 constexpr const char* kTimelineSql =
     "SELECT id, session_id, source_id, started_at_ms, ended_at_ms, duration_secs, credited_secs, bucket, "
@@ -29,9 +32,7 @@ constexpr const char* kTimelineSql =
 
 // A stored title only ever shows when it opens with this user's key and is
 // text; anything else is as if no title had been kept.
-std::optional<std::string> readable_title(const SqliteStatement& row, int column) {
-  if (row.is_null(column)) return std::nullopt;
-  const SqlBlob sealed = row.blob_at(column);
+std::optional<std::string> readable_title(const SqlBlob& sealed) {
   auto opened = protect::unprotect_data(sealed);
   if (!opened) return std::nullopt;
   std::string title(opened->begin(), opened->end());
@@ -44,16 +45,21 @@ std::optional<ActivityCategory> stored_category(const SqliteStatement& row, int 
   return parse_activity_category(row.text_at(column));
 }
 
+// Columns of a row of kSessionSumsSql.
+enum SumColumn { kSegmentSourceId, kSourceId, kKind, kExecutable, kName, kDomain, kSealedTitle, kTotal, kCategory, kBucket };
+
+// Everything of a source's sum but the title, which only qualifying
+// activities need.
 ActivityAggregate read_aggregate(const SqliteStatement& row) {
   ActivitySource source{
-      row.int64_at(0),
-      parse_source_kind(row.text_at(1)).value_or(ActivitySourceKind::application),
-      row.optional_text_at(2),
-      row.text_at(3),
-      row.optional_text_at(4),
-      readable_title(row, 5),
+      row.int64_at(kSourceId),
+      parse_source_kind(row.text_at(kKind)).value_or(ActivitySourceKind::application),
+      row.optional_text_at(kExecutable),
+      row.text_at(kName),
+      row.optional_text_at(kDomain),
+      std::nullopt,
   };
-  return ActivityAggregate{std::move(source), row.double_at(6), stored_category(row, 7), false};
+  return ActivityAggregate{std::move(source), row.double_at(kTotal), stored_category(row, kCategory), false};
 }
 
 ActivitySegment read_segment(const SqliteStatement& row) {
@@ -101,19 +107,39 @@ ActivityResult<void> classify_segments(SqliteConnection& connection, const std::
 
 }  // namespace
 
-ActivityResult<SessionReview> build_review(SqliteConnection& connection, const ActivitySession& session) {
+ActivityResult<SessionReviewer> SessionReviewer::prepare(SqliteConnection& connection) {
+  auto sums = connection.prepare(kSessionSumsSql);
+  if (!sums) return std::unexpected(std::move(sums.error()));
+  return SessionReviewer(connection, std::move(*sums));
+}
+
+ActivityResult<SessionReview> SessionReviewer::review(const ActivitySession& session, ReviewParts parts) {
   SessionReview review;
   review.session = session;
+  if (auto summed = add_sums(review); !summed) return std::unexpected(std::move(summed.error()));
+  if (parts == ReviewParts::whole) {
+    if (auto listed = add_timeline(review); !listed) return std::unexpected(std::move(listed.error()));
+  }
+  return review;
+}
 
-  auto sums = connection.query(kSourceSumsSql, session.id);
-  if (!sums) return std::unexpected(std::move(sums.error()));
-  auto summed = sums->for_each_row([&](const SqliteStatement& row) {
+ActivityResult<void> SessionReviewer::add_sums(SessionReview& review) {
+  sums_.reset();
+  if (auto bound = sums_.bind_all(review.session.id); !bound) return bound;
+  std::vector<std::pair<std::string, double>> sourceless;
+  auto summed = sums_.for_each_row([&](const SqliteStatement& row) {
+    if (row.is_null(kSegmentSourceId)) {
+      sourceless.emplace_back(row.text_at(kBucket), row.double_at(kTotal));
+      return;
+    }
+    if (row.is_null(kSourceId)) return;
     ActivityAggregate aggregate = read_aggregate(row);
     if (aggregate.duration_secs < kQualifyingThresholdSecs) {
       review.short_activity_secs += aggregate.duration_secs;
       return;
     }
     aggregate.qualifying = true;
+    if (!row.is_null(kSealedTitle)) aggregate.source.title = title_of(aggregate.source.id, row.blob_at(kSealedTitle));
     if (aggregate.category) {
       review.category_totals[std::string(category_text(*aggregate.category))] += aggregate.duration_secs;
     } else {
@@ -122,25 +148,42 @@ ActivityResult<SessionReview> build_review(SqliteConnection& connection, const A
     }
     review.activities.push_back(std::move(aggregate));
   });
-  if (!summed) return std::unexpected(std::move(summed.error()));
+  if (!summed) return summed;
   if (review.short_activity_secs > 0.0) review.category_totals["shortActivity"] = review.short_activity_secs;
+  // Sourceless time adds up after the sources, so break-classified time and
+  // the break bucket share the key "break".
+  for (const auto& [bucket, secs] : sourceless) review.category_totals[sourceless_key(bucket)] += secs;
+  return {};
+}
 
-  auto sourceless = connection.query(kSourcelessSumsSql, session.id);
-  if (!sourceless) return std::unexpected(std::move(sourceless.error()));
-  auto bucketed = sourceless->for_each_row([&](const SqliteStatement& row) {
-    review.category_totals[sourceless_key(row.text_at(0))] += row.double_at(1);
-  });
-  if (!bucketed) return std::unexpected(std::move(bucketed.error()));
-
-  auto timeline = connection.query(kTimelineSql, session.id);
-  if (!timeline) return std::unexpected(std::move(timeline.error()));
-  auto listed = timeline->for_each_row([&](const SqliteStatement& row) {
+ActivityResult<void> SessionReviewer::add_timeline(SessionReview& review) {
+  if (!timeline_) {
+    auto prepared = connection_->prepare(kTimelineSql);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    timeline_.emplace(std::move(*prepared));
+  }
+  timeline_->reset();
+  if (auto bound = timeline_->bind_all(review.session.id); !bound) return bound;
+  return timeline_->for_each_row([&](const SqliteStatement& row) {
     ActivitySegment segment = read_segment(row);
     if (segment.source_id && segment.duration_secs < kQualifyingThresholdSecs) ++review.short_switch_count;
     review.timeline.push_back(std::move(segment));
   });
-  if (!listed) return std::unexpected(std::move(listed.error()));
-  return review;
+}
+
+const std::optional<std::string>& SessionReviewer::title_of(std::int64_t source_id, SqlBlob sealed) {
+  auto known = titles_.find(source_id);
+  if (known == titles_.end() || known->second.sealed != sealed) {
+    std::optional<std::string> title = readable_title(sealed);
+    known = titles_.insert_or_assign(source_id, OpenedTitle{std::move(sealed), std::move(title)}).first;
+  }
+  return known->second.title;
+}
+
+ActivityResult<SessionReview> build_review(SqliteConnection& connection, const ActivitySession& session) {
+  auto reviewer = SessionReviewer::prepare(connection);
+  if (!reviewer) return std::unexpected(std::move(reviewer.error()));
+  return reviewer->review(session);
 }
 
 ActivityResult<std::int64_t> qualifying_unclassified_count(SqliteConnection& connection,
