@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/activity/activity_retention.h"
-#include "core/activity/activity_review.h"
+#include "core/activity/session_review_batch.h"
 
 namespace zembo {
 namespace {
@@ -63,27 +63,27 @@ ActivityResult<ActivityDashboard> build_dashboard(const ActivityRepository& repo
   if (!connection) return std::unexpected(std::move(connection.error()));
   auto sessions = sessions_since(*connection, from);
   if (!sessions) return std::unexpected(std::move(sessions.error()));
-  auto reviewer = SessionReviewer::prepare(*connection);
-  if (!reviewer) return std::unexpected(std::move(reviewer.error()));
+  auto reviews = review_sessions(repository, *connection, *sessions);
+  if (!reviews) return std::unexpected(std::move(reviews.error()));
 
+  // Added up in session order, newest first, whoever read the reviews.
   std::map<std::string, DailyActivitySummary> daily;
   MergedActivities activities;
-  for (const ActivitySession& session : *sessions) {
+  for (const SessionReview& review : *reviews) {
+    const ActivitySession& session = review.session;
     dashboard.active_secs += session.active_secs;
-    auto review = reviewer->review(session, ReviewParts::sums_only);
-    if (!review) return std::unexpected(std::move(review.error()));
 
     DailyActivitySummary& day = daily.try_emplace(session.local_date).first->second;
     day.local_date = session.local_date;
-    for (const auto& [key, secs] : review->category_totals) {
+    for (const auto& [key, secs] : review.category_totals) {
       dashboard.category_totals[key] += secs;
       day.category_totals[key] += secs;
       if (key == "break") dashboard.break_secs += secs;
     }
     if (session.status == "complete") ++day.completed_sessions;
     if (session.status == "partial") ++day.partial_sessions;
-    for (const ActivityAggregate& activity : review->activities) activities.add(activity);
-    if (each_review) each_review(*review);
+    for (const ActivityAggregate& activity : review.activities) activities.add(activity);
+    if (each_review) each_review(review);
   }
   dashboard.sessions = std::move(*sessions);
   dashboard.activities = std::move(activities).longest_first();
