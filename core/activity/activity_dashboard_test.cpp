@@ -87,7 +87,10 @@ TEST_F(ActivityDashboardTest, TotalsAndDaysSumTheReviewsAndAnActiveSessionIsNotC
   EXPECT_EQ(built.pending_reviews, 2u);
   EXPECT_EQ(built.daily, (std::vector<DailyActivitySummary>{
                              {"2026-03-14", {{"away", 60.0}, {"productive", 300.0}}, 1, 1},
-                             {"2026-03-15", {{"break", 220.0}, {"shortActivity", 100.0}, {"unclassified", 200.0}}, 0, 0},
+                             {"2026-03-15",
+                              {{"break", 220.0}, {"shortActivity", 100.0}, {"unclassified", 200.0}},
+                              0,
+                              0},
                          }));
 }
 

@@ -46,7 +46,9 @@ std::optional<ActivityCategory> stored_category(const SqliteStatement& row, int 
 }
 
 // Columns of a row of kSessionSumsSql.
-enum SumColumn { kSegmentSourceId, kSourceId, kKind, kExecutable, kName, kDomain, kSealedTitle, kTotal, kCategory, kBucket };
+enum SumColumn {
+  kSegmentSourceId, kSourceId, kKind, kExecutable, kName, kDomain, kSealedTitle, kTotal, kCategory, kBucket
+};
 
 // Everything of a source's sum but the title, which only qualifying
 // activities need.

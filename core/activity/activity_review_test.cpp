@@ -274,7 +274,9 @@ TEST_F(CompleteReviewTest, ClassifyingOneActivitySetsTheReviewStatusOfAnySession
   EXPECT_EQ(unknown.error().display_text(), "Activity database error: Query returned no rows");
 
   // A rule that cannot be stored undoes the classification it came with.
-  sql(store_, "CREATE TRIGGER refuse_rules BEFORE INSERT ON classification_rules BEGIN SELECT RAISE(ABORT, 'no rules'); END");
+  sql(store_,
+      "CREATE TRIGGER refuse_rules BEFORE INSERT ON classification_rules "
+      "BEGIN SELECT RAISE(ABORT, 'no rules'); END");
   const auto refused = store_.classify_activity("done", editor_, ActivityCategory::productive, true, false, 1);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display_text(), "Activity database error: no rules");

@@ -81,7 +81,9 @@ ActivityResult<SampleHistorySize> write_sample_history(const ActivityRepository&
 
     // Popularity falls off like a power law: a few programs take most time.
     std::vector<double> weights;
-    for (std::size_t i = 0; i < sources->size(); ++i) weights.push_back(1.0 / std::pow(static_cast<double>(i + 1), 1.1));
+    for (std::size_t i = 0; i < sources->size(); ++i) {
+      weights.push_back(1.0 / std::pow(static_cast<double>(i + 1), 1.1));
+    }
     std::discrete_distribution<std::size_t> pick_source(weights.begin(), weights.end());
     std::exponential_distribution<double> segment_secs(1.0 / 8.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);

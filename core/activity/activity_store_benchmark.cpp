@@ -112,23 +112,17 @@ void BM_Dashboard(benchmark::State& state) {
 }
 BENCHMARK(BM_Dashboard)->Arg(90)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ExportCsv(benchmark::State& state) {
-  const ActivityRepository* store = sample_store(state);
-  if (store == nullptr) return;
-  const fs::path file = SampleStore::instance().scratch("export.csv");
-  for (auto _ : state) check(state, store->export_csv(file, kNow));
-  state.counters["bytes"] = static_cast<double>(fs::file_size(file));
-}
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
+using ExportOperation = ActivityResult<void> (ActivityRepository::*)(const fs::path&, std::int64_t) const;
 
-void BM_ExportJson(benchmark::State& state) {
+void BM_Export(benchmark::State& state, ExportOperation export_to, const char* file_name) {
   const ActivityRepository* store = sample_store(state);
   if (store == nullptr) return;
-  const fs::path file = SampleStore::instance().scratch("export.json");
-  for (auto _ : state) check(state, store->export_json(file, kNow));
+  const fs::path file = SampleStore::instance().scratch(file_name);
+  for (auto _ : state) check(state, (store->*export_to)(file, kNow));
   state.counters["bytes"] = static_cast<double>(fs::file_size(file));
 }
-BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, csv, &ActivityRepository::export_csv, "export.csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, json, &ActivityRepository::export_json, "export.json")->Unit(benchmark::kMillisecond);
 
 // Start-up and every settings save prune; with 90 days kept there is nothing to delete.
 void BM_PruneNothingToDelete(benchmark::State& state) {
