@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,7 +87,7 @@ struct EngineEvent {
 
   template <class T>
     requires std::constructible_from<Variant, T&&>
-  EngineEvent(T&& event) : value(std::forward<T>(event)) {}  // NOLINT: every variant is an event
+  EngineEvent(T&& event) : value(std::forward<T>(event)) {}  // implicit: each alternative is an event
 
   // Nothing for the two close events, which leave no journal line.
   std::optional<LogParts> log_parts() const;

@@ -7,12 +7,6 @@ namespace {
 
 using namespace scenario;
 
-Settings factory_with(void (*change)(Settings&)) {
-  Settings s = Settings::defaults();
-  change(s);
-  return s;
-}
-
 Settings without(std::string_view id) {
   Settings s = Settings::defaults();
   std::erase_if(s.breaks, [&](const BreakDefinition& b) { return b.id == id; });
@@ -110,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                            tick(7000, 1, 0),
                            tick(906'000, 1, 0, {"resumed", "warning blink []"})},
                  .after = "blink:301 lookaway:2 posture:2 walk:2 quiet:0"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 Settings renamed_retimed_and_swapped() {
   Settings s = without("walk");
@@ -146,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .steps = {command(Op::start, 0, "posture", {"started posture [blink,lookaway]"}), replace(without("posture")),
                            tick(20'000, 20, 0, {"close-overlays", "covered posture []", "completed posture"})},
                  .after = "blink:50 lookaway:0 walk:0 quiet:0"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 class SchedulerCommands : public ::testing::Test {
  protected:

@@ -87,6 +87,21 @@ inline std::string describe(const PersistedState& state) {
   return out.str();
 }
 
+// The factory settings with one change.
+inline Settings factory_with(void (*change)(Settings&)) {
+  Settings s = Settings::defaults();
+  change(s);
+  return s;
+}
+
+// Names parameterised cases after their `name` member.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return info.param.name;
+  }
+};
+
 enum class Op { tick, run, start, complete, skip, snooze, pause, resume, replace };
 
 struct Step {

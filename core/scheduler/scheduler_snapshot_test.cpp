@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"outside_hours", false, false, true, 0, "Outside active hours"},
                       StatusCase{"idle_below_threshold", false, false, false, 59, "Protecting your focus"},
                       StatusCase{"idle_at_threshold", false, false, false, 60, "Waiting while you are away"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 TEST_F(SchedulerSnapshot, PauseLabelFollowsTheStoredPause) {
   Scheduler scheduler = make();

@@ -7,12 +7,6 @@ namespace {
 
 using namespace scenario;
 
-Settings factory_with(void (*change)(Settings&)) {
-  Settings s = Settings::defaults();
-  change(s);
-  return s;
-}
-
 // Weekdays 18:00 to 20:00 only: the test clock stands at Monday 10:00.
 void evening_hours(Settings& s) {
   s.schedule.enabled = true;
@@ -120,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"close-overlays", "shield- lookaway", "covered lookaway [blink]",
                                  "completed lookaway"})},
                  .after = "blink:0 lookaway:0 posture:63 walk:63 quiet:60"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     IdleAndHolding, TickScenario,
@@ -179,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .elapsed = {{"blink", 200}},
                  .steps = {tick(0, 1, 59), tick(1000, 1, 60)},
                  .after = "blink:201 lookaway:1 posture:1 walk:1 quiet:0"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 TEST(SchedulerTick, HeadsUpEndsWarningSecondsLaterAndBreakCountsDownRoundedUp) {
   use_utc();
