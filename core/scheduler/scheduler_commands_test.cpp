@@ -185,17 +185,35 @@ TEST_F(SchedulerCommands, CountdownsRestartFromTheGivenNow) {
   EXPECT_EQ(scheduler.warning(), warning);
 }
 
+// The end of the day comes from the wall clock in the local zone, never from
+// `now`, which is a day off here on purpose.
 TEST_F(SchedulerCommands, PauseUntilTomorrowFollowsTheLocalWallClock) {
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  // The wall clock says Sunday 8 March 2026 at 01:00 local time, the night
-  // the clocks go forward; `now` is a day off on purpose.
-  clock.set(1'772'949'600'000);
-  const auto events = scheduler.pause("today", kT0);
-  use_utc();
-  ASSERT_TRUE(events.has_value());
-  EXPECT_EQ(scheduler.state().paused_until_epoch_ms, 1'773'028'800'000);  // Monday 00:00 EDT
-  EXPECT_FALSE(scheduler.state().paused_indefinitely);
+  struct Case {
+    const char* zone;
+    std::int64_t wall_clock;
+    std::optional<std::int64_t> until;  // nothing: refused
+  };
+  const Case cases[] = {
+      // Saturday 5 September 2026, noon; the clocks jump from 24:00 to 01:00.
+      {"America/Santiago", 1'788'624'000'000, std::nullopt},
+      // Sunday 8 March 2026, 01:00, the night the clocks go forward: Monday 00:00 EDT.
+      {"America/New_York", 1'772'949'600'000, 1'773'028'800'000},
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    clock.set(c.wall_clock);
+    const auto events = scheduler.pause("today", kT0);
+    use_utc();
+    EXPECT_EQ(scheduler.state().paused_until_epoch_ms, c.until) << c.zone;
+    EXPECT_FALSE(scheduler.state().paused_indefinitely);
+    if (c.until) {
+      EXPECT_TRUE(events.has_value()) << c.zone;
+    } else {
+      ASSERT_FALSE(events.has_value()) << c.zone;
+      EXPECT_EQ(events.error(), "Unable to calculate tomorrow");
+    }
+  }
 }
 
 }  // namespace

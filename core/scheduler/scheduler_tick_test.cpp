@@ -217,6 +217,17 @@ TEST(SchedulerTick, NewSchedulerNormalisesItsState) {
   EXPECT_EQ(scheduler.last_idle_secs(), 0u);
 }
 
+TEST(SchedulerTick, MissingTimerIsCreatedByTheFirstAccruingTick) {
+  use_utc();
+  FixedWallClock clock(kT0);
+  Scheduler scheduler(Settings::defaults(), PersistedState::defaults_at(kT0), clock);
+  scheduler.state().timers.erase("blink");
+  EXPECT_EQ(scheduler.snapshot(kT0).timers[0].remaining_secs, 300u);  // looked up, not made
+  EXPECT_FALSE(scheduler.state().timers.contains("blink"));
+  scheduler.tick(kT0, 2, 0);
+  EXPECT_EQ(describe(scheduler.state()), "blink:2 lookaway:2 posture:2 walk:2 quiet:0");
+}
+
 TEST(SchedulerTick, CoveredBreaksAreEnabledLowerBreaksByAscendingPriority) {
   Settings s = Settings::defaults();
   s.breaks[0].priority = 3;  // blink
