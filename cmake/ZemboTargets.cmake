@@ -58,3 +58,15 @@ function(zembo_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options)
 endfunction()
+
+# Adds every directory below the calling one that has a CMakeLists.txt, so a
+# new module never edits a shared build file.
+function(zembo_add_module_directories)
+  file(GLOB module_dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT module_dirs)
+  foreach(dir ${module_dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

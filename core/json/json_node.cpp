@@ -2,6 +2,27 @@
 
 namespace zembo::json {
 
+JsonNode integer_node(std::int64_t value) {
+  if (value >= 0) return unsigned_node(static_cast<std::uint64_t>(value));
+  JsonNode node;
+  node.kind = JsonNode::Kind::number;
+  node.integral = node.fits_64 = node.negative = true;
+  node.signed_value = value;
+  node.float_value = static_cast<double>(value);
+  node.number_text = std::to_string(value);
+  return node;
+}
+
+JsonNode unsigned_node(std::uint64_t value) {
+  JsonNode node;
+  node.kind = JsonNode::Kind::number;
+  node.integral = node.fits_64 = true;
+  node.unsigned_value = value;
+  node.float_value = static_cast<double>(value);
+  node.number_text = std::to_string(value);
+  return node;
+}
+
 JsonNode node_from_value(const JsonValue& value) {
   JsonNode node;
   switch (value.type()) {
@@ -13,26 +34,9 @@ JsonNode node_from_value(const JsonValue& value) {
       node.boolean = value.get<bool>();
       break;
     case JsonValue::value_t::number_unsigned:
-      node.kind = JsonNode::Kind::number;
-      node.integral = node.fits_64 = true;
-      node.unsigned_value = value.get<std::uint64_t>();
-      node.float_value = static_cast<double>(node.unsigned_value);
-      node.number_text = std::to_string(node.unsigned_value);
-      break;
-    case JsonValue::value_t::number_integer: {
-      const auto v = value.get<std::int64_t>();
-      node.kind = JsonNode::Kind::number;
-      node.integral = node.fits_64 = true;
-      node.negative = v < 0;
-      if (v < 0) {
-        node.signed_value = v;
-      } else {
-        node.unsigned_value = static_cast<std::uint64_t>(v);
-      }
-      node.float_value = static_cast<double>(v);
-      node.number_text = std::to_string(v);
-      break;
-    }
+      return unsigned_node(value.get<std::uint64_t>());
+    case JsonValue::value_t::number_integer:
+      return integer_node(value.get<std::int64_t>());
     case JsonValue::value_t::number_float:
       node.kind = JsonNode::Kind::number;
       node.float_value = value.get<double>();

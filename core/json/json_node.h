@@ -41,6 +41,10 @@ struct JsonMember {
   JsonNode value;
 };
 
+// Number nodes for integer tokens that fit 64 bits.
+JsonNode integer_node(std::int64_t value);
+JsonNode unsigned_node(std::uint64_t value);
+
 // The same tree for an in-memory value (which cannot hold a repeated key).
 JsonNode node_from_value(const JsonValue& value);
 

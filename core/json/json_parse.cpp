@@ -46,30 +46,9 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return put(std::move(node));
   }
 
-  bool number_integer(number_integer_t value) override {
-    JsonNode node = number_node();
-    node.integral = true;
-    node.fits_64 = true;
-    node.negative = value < 0;
-    if (value < 0) {
-      node.signed_value = value;
-    } else {
-      node.unsigned_value = static_cast<std::uint64_t>(value);
-    }
-    node.float_value = static_cast<double>(value);
-    node.number_text = std::to_string(value);
-    return put(std::move(node));
-  }
+  bool number_integer(number_integer_t value) override { return put(integer_node(value)); }
 
-  bool number_unsigned(number_unsigned_t value) override {
-    JsonNode node = number_node();
-    node.integral = true;
-    node.fits_64 = true;
-    node.unsigned_value = value;
-    node.float_value = static_cast<double>(value);
-    node.number_text = std::to_string(value);
-    return put(std::move(node));
-  }
+  bool number_unsigned(number_unsigned_t value) override { return put(unsigned_node(value)); }
 
   // Also reached for integer tokens too large for 64 bits; the token text
   // tells the two apart.

@@ -38,6 +38,8 @@ struct ReaderCase {
   bool text_only = false;  // a JSON value cannot carry it
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+
 class SettingsReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(SettingsReaderTest, BothReadersAgree) {

@@ -14,6 +14,8 @@ struct ValidationCase {
   const char* message;  // "" when valid
 };
 
+void PrintTo(const ValidationCase& c, std::ostream* out) { *out << c.name; }
+
 class SettingsValidationTest : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(SettingsValidationTest, FirstFailingRuleGivesItsText) {

@@ -20,6 +20,13 @@ std::string printf_text(const char* pattern, Args... args) {
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+// The remainder of a floor division, always in 0..divisor-1, without the
+// multiplication back that overflows near the ends of the 64-bit range.
+std::int64_t floor_mod(std::int64_t value, std::int64_t divisor) {
+  const std::int64_t r = value % divisor;
+  return r < 0 ? r + divisor : r;
+}
+
 std::tm local_tm(std::int64_t epoch_ms) {
   const std::time_t seconds = static_cast<std::time_t>(floor_div(epoch_ms, 1000));
   std::tm tm{};
@@ -38,7 +45,7 @@ LocalDateTime to_local(std::int64_t epoch_ms) {
   out.hour = tm.tm_hour;
   out.minute = tm.tm_min;
   out.second = tm.tm_sec;
-  out.millisecond = static_cast<int>(epoch_ms - floor_div(epoch_ms, 1000) * 1000);
+  out.millisecond = static_cast<int>(floor_mod(epoch_ms, 1000));
   out.weekday = (tm.tm_wday + 6) % 7;
   return out;
 }
@@ -116,13 +123,11 @@ std::string rfc3339_utc(std::int64_t seconds, std::int64_t nanos) {
 }  // namespace
 
 std::string rfc3339_utc_from_ns(std::int64_t epoch_ns) {
-  const std::int64_t seconds = floor_div(epoch_ns, 1'000'000'000);
-  return rfc3339_utc(seconds, epoch_ns - seconds * 1'000'000'000);
+  return rfc3339_utc(floor_div(epoch_ns, 1'000'000'000), floor_mod(epoch_ns, 1'000'000'000));
 }
 
 std::string rfc3339_utc_from_ms(std::int64_t epoch_ms) {
-  const std::int64_t seconds = floor_div(epoch_ms, 1000);
-  return rfc3339_utc(seconds, (epoch_ms - seconds * 1000) * 1'000'000);
+  return rfc3339_utc(floor_div(epoch_ms, 1000), floor_mod(epoch_ms, 1000) * 1'000'000);
 }
 
 }  // namespace zembo

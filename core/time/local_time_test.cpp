@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "core/time/local_time.h"
@@ -54,6 +55,16 @@ TEST(LocalTime, Rfc3339UsesFewestExactFractionDigits) {
   EXPECT_EQ(rfc3339_utc_from_ns(1'000'000'001), "1970-01-01T00:00:01.000000001+00:00");
   EXPECT_EQ(rfc3339_utc_from_ns(1'000'001'000), "1970-01-01T00:00:01.000001+00:00");
   EXPECT_EQ(rfc3339_utc_from_ms(-1), "1969-12-31T23:59:59.999+00:00");
+}
+
+TEST(LocalTime, ExtremeInstantsDoNotOverflow) {
+  // Runtime state files are outside input: any 64-bit time must be safe.
+  for (const std::int64_t ms : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    EXPECT_GE(to_local(ms).millisecond, 0);
+    EXPECT_FALSE(rfc3339_utc_from_ms(ms).empty());
+    EXPECT_FALSE(rfc3339_utc_from_ns(ms).empty());
+    EXPECT_FALSE(local_log_stamp(ms).empty());
+  }
 }
 
 TEST(LocalTime, NextMidnightAcrossClockChanges) {
