@@ -127,7 +127,7 @@ void GtkApp::request_exit(int code) {
   if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
 }
 
-void GtkApp::run(shell::RunEventCallback on_run_event) {
+shell::Result<void> GtkApp::start(shell::RunEventCallback on_run_event) {
   on_run_event_ = std::move(on_run_event);
   g_unix_signal_add(SIGTERM, on_exit_signal, this);
   g_unix_signal_add(SIGINT, on_exit_signal, this);
@@ -135,14 +135,15 @@ void GtkApp::run(shell::RunEventCallback on_run_event) {
 
   for (const config::WindowDeclaration& declaration : context_.config.windows) {
     if (!declaration.created_at_start) continue;
-    if (auto built = window_host_->build_window(shell::window_options_from(declaration)); !built) {
-      exit_process_now(101, built.error());
-    }
+    if (auto built = window_host_->build_window(shell::window_options_from(declaration)); !built) return built;
   }
   report_run_event({shell::RunEvent::Kind::ready, 0});
-  if (definition_.setup_hook) {
-    if (auto ready = definition_.setup_hook(*this); !ready) exit_process_now(101, ready.error());
-  }
+  if (definition_.setup_hook) return definition_.setup_hook(*this);
+  return {};
+}
+
+void GtkApp::run(shell::RunEventCallback on_run_event) {
+  if (auto started = start(std::move(on_run_event)); !started) exit_process_now(101, started.error());
   if (!exit_requested_) g_main_loop_run(loop_);
 
   // No caller may wait for the main thread from here on.

@@ -28,10 +28,14 @@ class GtkApp final : public shell::AppHandle {
 
   ~GtkApp() override;
 
-  // Creates the declared windows, reports ready, runs the setup hook and then
-  // the event loop; ends the process with the exit code of the exit request,
-  // or with 101 when a window or the setup hook fails.
+  // Creates the declared windows, reports ready and runs the setup hook.
+  shell::Result<void> start(shell::RunEventCallback on_run_event);
+
+  // `start`, then the event loop; ends the process with the exit code of the
+  // exit request, or with 101 when a window or the setup hook fails.
   [[noreturn]] void run(shell::RunEventCallback on_run_event);
+
+  bool exit_requested() const { return exit_requested_; }
 
   // Asks the loop to end with `code`; the first request wins. Any thread.
   void request_exit(int code);

@@ -58,7 +58,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   } else {
     envelope = shell::error_envelope(shell::window_not_found_text(tag->label));
   }
-  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), envelope.c_str());
+  JSCContext* script_context = jsc_value_get_context(value);
+  // The first message's script context is kept for the life of the process,
+  // so the JavaScript VM behind the replies is built once instead of being
+  // torn down and rebuilt around every message.
+  static JSCContext* kept_context = JSC_CONTEXT(g_object_ref(script_context));
+  (void)kept_context;
+  JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
