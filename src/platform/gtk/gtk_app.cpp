@@ -59,6 +59,9 @@ GtkApp::~GtkApp() {
 shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition definition, shell::AppContext context) {
   // X11 only: the probes and window placement rely on it.
   gdk_set_allowed_backends("x11");
+  // The pages are drawn without hardware acceleration, so the GPU buffer
+  // sharing path only costs memory in this process; a user's own setting wins.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());
 
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(definition), std::move(context)));
