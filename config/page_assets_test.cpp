@@ -1,7 +1,8 @@
 #include "config/page_assets.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include "config/testing/pack_brotli.h"
 
 #include <regex>
 
@@ -10,19 +11,12 @@
 namespace zembo::config {
 namespace {
 
-std::vector<unsigned char> pack(std::string_view text) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using testing::pack_brotli;
 
-class PageAssetsLookup : public testing::Test {
+class PageAssetsLookup : public ::testing::Test {
  protected:
-  const std::vector<unsigned char> html = pack("<!doctype html><p>hi</p>");
-  const std::vector<unsigned char> script = pack("console.log(1)");
+  const std::vector<unsigned char> html = pack_brotli("<!doctype html><p>hi</p>");
+  const std::vector<unsigned char> script = pack_brotli("console.log(1)");
   const std::vector<unsigned char> garbage{1, 2, 3, 4};
   PageAssets assets{{
                         {"/index.html", "text/html; charset=utf-8", html, 24},

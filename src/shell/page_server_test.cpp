@@ -1,25 +1,19 @@
 #include "src/shell/page_server.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include "config/testing/pack_brotli.h"
 
 #include "config/content_security_policy.h"
 
 namespace zembo::shell {
 namespace {
 
-std::vector<unsigned char> pack(std::string_view text) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using config::testing::pack_brotli;
 
 TEST(PageServer, ServesExactPathsWithTypeAndPolicy) {
-  const auto html = pack("<p>page</p>");
-  const auto script = pack("export {}");
+  const auto html = pack_brotli("<p>page</p>");
+  const auto script = pack_brotli("export {}");
   const config::PageAssets assets({{"/index.html", "text/html; charset=utf-8", html, 11},
                                    {"/assets/index-Q1.js", "text/javascript; charset=utf-8", script, 9}},
                                   {"'sha256-BUNDLE'"}, {{"/index.html", {}}});
