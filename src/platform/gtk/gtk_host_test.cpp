@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "config/page_assets.h"
-#include "pages/embed/embedded_pages.h"
+#include "fixture_pages/fixture_pages.h"
 #include "src/platform/gtk/autostart_service.h"
 #include "src/platform/gtk/clipboard_service.h"
 #include "src/platform/gtk/gtk_app.h"
