@@ -145,7 +145,7 @@ TEST_F(GtkHost, EventsReachEveryListeningPageHiddenOnesIncluded) {
   EXPECT_TRUE(app->pages().emit("nobody_listens", "null"));
 }
 
-TEST_F(GtkHost, PolicyBlocksInlineScriptEvalAndLoopbackFetch) {
+TEST_F(GtkHost, PolicyBlocksInlineScriptFetchNavigationAndNewWindows) {
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -167,6 +167,11 @@ TEST_F(GtkHost, PolicyBlocksInlineScriptEvalAndLoopbackFetch) {
   EXPECT_EQ(details("warning", "eval"), std::vector<std::string>{"blocked"});
   EXPECT_EQ(details("warning", "fetch"), std::vector<std::string>{"blocked"});
   EXPECT_FALSE(details("warning", "violation").empty());
+  EXPECT_EQ(details("warning", "window.open"), std::vector<std::string>{"refused"});
+  ASSERT_TRUE(pump_until([] { return !details("warning", "navigation").empty(); }));
+  EXPECT_EQ(details("warning", "navigation"),
+            std::vector<std::string>{"still zembo://app/index.html#/csp?port=" + std::to_string(port)});
+  EXPECT_EQ(app->windows().window_labels().size(), 4u) << "no window was opened";
   EXPECT_LT(accept(server, nullptr, nullptr), 0) << "the page reached the loopback server";
   close(server);
 }

@@ -59,7 +59,15 @@ async function main() {
       report("hide", `refused:${text}`);
     }
   }
+  if (port) {
+    report("window.open", window.open("zembo://app/index.html#/other") === null ? "refused" : "opened");
+  }
   await host.invoke("fixture_loaded", { label: host.label, hash: location.hash });
+  if (port) {
+    // Leaving our origin is refused: the page is still here afterwards.
+    location.assign(`http://127.0.0.1:${port}/elsewhere`);
+    setTimeout(() => report("navigation", `still ${location.href}`), 500);
+  }
 }
 
 main().catch((error) => report("error", error));
