@@ -24,7 +24,7 @@ class AppHandle {
   virtual const AppContext& context() const = 0;
 
   // Builds and registers a tray icon; the shell keeps it for the process's life.
-  virtual Result<void> build_tray(TraySpec spec) = 0;
+  virtual Result<void> build_tray(TrayIconOptions options) = 0;
 };
 
 }  // namespace zembo::shell

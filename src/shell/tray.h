@@ -41,7 +41,7 @@ struct TrayIconImage {
   std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
 };
 
-struct TraySpec {
+struct TrayIconOptions {
   std::string id;
   TrayIconImage icon;
   std::string tooltip;

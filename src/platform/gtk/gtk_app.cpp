@@ -93,10 +93,10 @@ shell::WindowHost& GtkApp::windows() { return *window_host_; }
 shell::PageBus& GtkApp::pages() { return *page_bus_; }
 shell::DesktopServices& GtkApp::desktop() { return *desktop_services_; }
 
-shell::Result<void> GtkApp::build_tray(shell::TraySpec spec) {
-  return queue_.query<void>([this, spec = std::move(spec)]() mutable -> shell::Result<void> {
-    if (find_tray(spec.id) != nullptr) return std::unexpected("a tray icon " + spec.id + " already exists");
-    auto tray = TrayIcon::build(*this, std::move(spec));
+shell::Result<void> GtkApp::build_tray(shell::TrayIconOptions options) {
+  return queue_.query<void>([this, options = std::move(options)]() mutable -> shell::Result<void> {
+    if (find_tray(options.id) != nullptr) return std::unexpected("a tray icon " + options.id + " already exists");
+    auto tray = TrayIcon::build(*this, std::move(options));
     if (!tray) return std::unexpected(tray.error());
     trays_.push_back(std::move(*tray));
     return {};

@@ -45,7 +45,7 @@ class GtkApp final : public shell::AppHandle {
   shell::DesktopServices& desktop() override;
   shell::StateRegistry& state() override { return registry_; }
   const shell::AppContext& context() const override { return context_; }
-  shell::Result<void> build_tray(shell::TraySpec spec) override;
+  shell::Result<void> build_tray(shell::TrayIconOptions options) override;
 
   // Inside the platform layer.
   shell::MainThreadQueue& queue() { return queue_; }

@@ -255,20 +255,20 @@ TEST_F(GtkHost, ClipboardAndStartAtSignIn) {
 }
 
 TEST_F(GtkHost, TrayIconFromIdsAndTexts) {
-  shell::TraySpec spec;
-  spec.id = "zembo-tray";
-  spec.icon = {32, 32, std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
+  shell::TrayIconOptions options;
+  options.id = "zembo-tray";
+  options.icon = {32, 32, std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
                                                  app->context().config.default_window_icon.rgba.end())};
-  spec.tooltip = "Zembo - Protecting your focus";
-  spec.menu = {shell::TrayMenuEntry::item("open", "Open Zembo"), shell::TrayMenuEntry::separator_line(),
+  options.tooltip = "Zembo - Protecting your focus";
+  options.menu = {shell::TrayMenuEntry::item("open", "Open Zembo"), shell::TrayMenuEntry::separator_line(),
                shell::TrayMenuEntry::sub("Pause Breaks", {shell::TrayMenuEntry::item("pause-15", "15 minutes")}),
                shell::TrayMenuEntry::item("quit", "Exit")};
-  ASSERT_TRUE(app->build_tray(spec));
-  EXPECT_FALSE(app->build_tray(spec)) << "one icon per id";
+  ASSERT_TRUE(app->build_tray(options));
+  EXPECT_FALSE(app->build_tray(options)) << "one icon per id";
   EXPECT_TRUE(app->desktop().set_tray_tooltip("zembo-tray", "Zembo - 3 session review(s) pending"));
   EXPECT_FALSE(app->desktop().set_tray_tooltip("other", "x"));
 
-  shell::TraySpec no_icon = spec;
+  shell::TrayIconOptions no_icon = options;
   no_icon.id = "no-icon";
   no_icon.icon = {};
   EXPECT_EQ(app->build_tray(no_icon).error(), "app icon missing");

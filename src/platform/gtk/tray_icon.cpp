@@ -17,23 +17,23 @@ shell::MouseButton button_of(guint button) {
 
 }  // namespace
 
-shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::TraySpec spec) {
-  if (spec.icon.width <= 0 || spec.icon.height <= 0 ||
-      spec.icon.rgba.size() != static_cast<std::size_t>(spec.icon.width * spec.icon.height * 4)) {
+shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::TrayIconOptions options) {
+  if (options.icon.width <= 0 || options.icon.height <= 0 ||
+      options.icon.rgba.size() != static_cast<std::size_t>(options.icon.width * options.icon.height * 4)) {
     return std::unexpected(std::string("app icon missing"));
   }
-  std::unique_ptr<TrayIcon> tray(new TrayIcon(app, std::move(spec)));
-  GBytes* pixels = g_bytes_new(tray->spec_.icon.rgba.data(), tray->spec_.icon.rgba.size());
-  GdkPixbuf* image = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, tray->spec_.icon.width,
-                                               tray->spec_.icon.height, tray->spec_.icon.width * 4);
+  std::unique_ptr<TrayIcon> tray(new TrayIcon(app, std::move(options)));
+  GBytes* pixels = g_bytes_new(tray->options_.icon.rgba.data(), tray->options_.icon.rgba.size());
+  GdkPixbuf* image = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, tray->options_.icon.width,
+                                               tray->options_.icon.height, tray->options_.icon.width * 4);
   g_bytes_unref(pixels);
   tray->icon_ = gtk_status_icon_new_from_pixbuf(image);
   g_object_unref(image);
   if (tray->icon_ == nullptr) return std::unexpected(std::string("unable to create the tray icon"));
-  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
+  gtk_status_icon_set_name(tray->icon_, tray->options_.id.c_str());
   gtk_status_icon_set_title(tray->icon_, std::string(app.context().config.product_name).c_str());
-  gtk_status_icon_set_tooltip_text(tray->icon_, tray->spec_.tooltip.c_str());
-  tray->menu_ = tray->build_menu(tray->spec_.menu);
+  gtk_status_icon_set_tooltip_text(tray->icon_, tray->options_.tooltip.c_str());
+  tray->menu_ = tray->build_menu(tray->options_.menu);
   g_object_ref_sink(tray->menu_);
   g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_button_press), tray.get());
   g_signal_connect(tray->icon_, "button-release-event", G_CALLBACK(on_button_release), tray.get());
@@ -75,7 +75,7 @@ GtkWidget* TrayIcon::build_menu(const std::vector<shell::TrayMenuEntry>& entries
 }
 
 void TrayIcon::set_tooltip(const std::string& text) {
-  spec_.tooltip = text;
+  options_.tooltip = text;
   gtk_status_icon_set_tooltip_text(icon_, text.c_str());
 }
 
@@ -83,20 +83,20 @@ void TrayIcon::popup_menu() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr
 
 gboolean TrayIcon::on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  if (tray->spec_.on_icon_event) {
+  if (tray->options_.on_icon_event) {
     const auto kind = event->type == GDK_2BUTTON_PRESS ? shell::TrayEventKind::double_click : shell::TrayEventKind::click;
-    tray->spec_.on_icon_event(tray->app_, {kind, button_of(event->button), shell::ButtonState::down});
+    tray->options_.on_icon_event(tray->app_, {kind, button_of(event->button), shell::ButtonState::down});
   }
   return FALSE;
 }
 
 gboolean TrayIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  if (tray->spec_.on_icon_event) {
-    tray->spec_.on_icon_event(tray->app_,
+  if (tray->options_.on_icon_event) {
+    tray->options_.on_icon_event(tray->app_,
                               {shell::TrayEventKind::click, button_of(event->button), shell::ButtonState::up});
   }
-  if (event->button == 1 && tray->spec_.menu_on_left_click) tray->popup_menu();
+  if (event->button == 1 && tray->options_.menu_on_left_click) tray->popup_menu();
   return FALSE;
 }
 
@@ -105,7 +105,7 @@ void TrayIcon::on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) { stat
 void TrayIcon::on_item_activate(GtkMenuItem* item, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "zembo-item-id"));
-  if (tray->spec_.on_menu_event && id != nullptr) tray->spec_.on_menu_event(tray->app_, id);
+  if (tray->options_.on_menu_event && id != nullptr) tray->options_.on_menu_event(tray->app_, id);
 }
 
 }  // namespace zembo::platform

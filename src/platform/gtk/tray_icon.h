@@ -14,16 +14,16 @@ class GtkApp;
 // A notification-area icon with its tooltip and right-click menu.
 class TrayIcon {
  public:
-  static shell::Result<std::unique_ptr<TrayIcon>> build(GtkApp& app, shell::TraySpec spec);
+  static shell::Result<std::unique_ptr<TrayIcon>> build(GtkApp& app, shell::TrayIconOptions options);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  const std::string& id() const { return spec_.id; }
+  const std::string& id() const { return options_.id; }
   void set_tooltip(const std::string& text);
 
  private:
-  TrayIcon(GtkApp& app, shell::TraySpec spec) : app_(app), spec_(std::move(spec)) {}
+  TrayIcon(GtkApp& app, shell::TrayIconOptions options) : app_(app), options_(std::move(options)) {}
   GtkWidget* build_menu(const std::vector<shell::TrayMenuEntry>& entries);
   void popup_menu();
 
@@ -33,7 +33,7 @@ class TrayIcon {
   static void on_item_activate(GtkMenuItem* item, gpointer data);
 
   GtkApp& app_;
-  shell::TraySpec spec_;
+  shell::TrayIconOptions options_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };

@@ -21,10 +21,10 @@ class FakeApp : public AppHandle {
   StateRegistry& state() override { return registry; }
   const AppContext& context() const override { return context_; }
 
-  Result<void> build_tray(TraySpec spec) override {
-    log->add("build_tray " + spec.id);
+  Result<void> build_tray(TrayIconOptions options) override {
+    log->add("build_tray " + options.id);
     if (tray_failure) return std::unexpected(*tray_failure);
-    trays.push_back(std::move(spec));
+    trays.push_back(std::move(options));
     return {};
   }
 
@@ -33,7 +33,7 @@ class FakeApp : public AppHandle {
   RecordingPageBus page_bus{log};
   RecordingDesktopServices desktop_services{log};
   StateRegistry registry;
-  std::vector<TraySpec> trays;
+  std::vector<TrayIconOptions> trays;
   std::optional<std::string> tray_failure;
 
  private:
