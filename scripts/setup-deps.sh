@@ -13,6 +13,8 @@ packages=(
   # desktop application
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libbrotli-dev brotli
   libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-xtest0-dev
+  # opens the logs and exports folders in the desktop's file manager
+  xdg-utils
   # virtual display, window manager and session bus for headless runs and tests
   xvfb openbox dbus dbus-x11 x11-utils imagemagick
   # browser for the page tests

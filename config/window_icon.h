@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zembo::config {
+
+inline constexpr int window_icon_size = 32;
+
+// The brand mark as 32 x 32 straight (not premultiplied) RGBA, rows top to bottom.
+struct WindowIcon {
+  int width = window_icon_size;
+  int height = window_icon_size;
+  std::array<std::uint8_t, window_icon_size * window_icon_size * 4> rgba{};
+};
+
+// Draws the mark: a dark rounded square, a pale almond eye, a dark iris ring,
+// a mint pupil with a highlight and a coral dot near the upper right corner.
+WindowIcon draw_window_icon();
+
+}  // namespace zembo::config

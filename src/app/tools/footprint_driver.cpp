@@ -1,0 +1,94 @@
+// Measuring aid, not part of Zembo: runs the host as Zembo does (the three
+// declared windows hidden, the embedded pages) and sends one state event a
+// second to every page, so scripts/measure-footprint.sh can read the memory
+// and CPU of the whole process tree. Prints when the first page command
+// arrived, counted from the process start.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "src/app/app_context_thread.h"
+#include "src/platform/gtk/gtk_app.h"
+
+namespace {
+
+double seconds_since_process_start() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long start_ticks = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 22) {
+      start_ticks = std::stoull(field);
+      break;
+    }
+  }
+  std::ifstream uptime_file("/proc/uptime");
+  double uptime = 0;
+  uptime_file >> uptime;
+  return uptime - static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool first_command_seen = false;
+int tick = 0;
+
+std::optional<zembo::shell::CommandAnswer> note_first_command(zembo::shell::AppHandle&,
+                                                              const zembo::shell::PageCommand& command) {
+  if (!first_command_seen) {
+    first_command_seen = true;
+    std::printf("first page command %s from %s after %.0f ms\n", command.name.c_str(), command.window_label.c_str(),
+                seconds_since_process_start() * 1000.0);
+    std::fflush(stdout);
+  }
+  return std::nullopt;
+}
+
+gboolean send_state(gpointer data) {
+  auto* app = static_cast<zembo::platform::GtkApp*>(data);
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  ++tick;
+  // Shaped like a runtime snapshot with four timers.
+  std::string timers;
+  for (const char* id : {"blink", "lookaway", "posture", "walk"}) {
+    if (!timers.empty()) timers += ",";
+    timers += std::string(R"({"id":")") + id + R"(","name":")" + id +
+              R"(","enabled":true,"priority":1,"intervalSecs":1200,"durationSecs":20,"remainingSecs":)" +
+              std::to_string(1200 - tick % 1200) + R"(,"progress":0.5,"accent":"mint","guidance":"Look far away","snoozed":false,"bundledInto":null})";
+  }
+  app->pages().emit("state_changed", R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":0,"scheduleActive":true,"timers":[)" +
+                                         timers + R"(],"warning":null,"activeBreak":null,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":)" +
+                                         std::to_string(now) + "}");
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
+  zembo::app::ContextBuild context = zembo::app::build_context_on_large_stack(zembo::app::build_app_context);
+  if (!context.context) {
+    std::fprintf(stderr, "%s\n", context.error.c_str());
+    return 1;
+  }
+  zembo::shell::AppBuilder builder;
+  builder.page_command_handler(note_first_command);
+  auto app = zembo::platform::GtkApp::build(builder.take(), std::move(*context.context));
+  if (!app) {
+    std::fprintf(stderr, "%s\n", app.error().c_str());
+    return 1;
+  }
+  std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);
+  g_timeout_add_seconds(1, send_state, app->get());
+  (*app)->run([](zembo::shell::AppHandle&, const zembo::shell::RunEvent& event) {
+    if (event.kind == zembo::shell::RunEvent::Kind::ready) {
+      std::printf("declared windows created after %.0f ms\n", seconds_since_process_start() * 1000.0);
+      std::fflush(stdout);
+    }
+  });
+}

@@ -1,0 +1,160 @@
+#include "src/platform/gtk/gtk_app.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "src/platform/gtk/gtk_desktop_services.h"
+#include "src/platform/gtk/gtk_page_bus.h"
+#include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/tray_icon.h"
+
+namespace zembo::platform {
+namespace {
+
+gboolean drain_queue(gpointer data) {
+  static_cast<shell::MainThreadQueue*>(data)->run_pending();
+  return G_SOURCE_REMOVE;
+}
+
+// A logout or Ctrl+C is an exit request like any other, so the program's
+// shutdown still runs.
+gboolean on_exit_signal(gpointer data) {
+  static_cast<GtkApp*>(data)->request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+std::string no_display_text() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return "cannot open display: DISPLAY is not set";
+  return std::string("cannot open display: ") + display;
+}
+
+}  // namespace
+
+[[noreturn]] void exit_process_now(int code, std::string_view error_text) {
+  if (!error_text.empty()) {
+    std::fwrite(error_text.data(), 1, error_text.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
+}
+
+GtkApp::GtkApp(shell::AppDefinition definition, shell::AppContext context)
+    : definition_(std::move(definition)),
+      context_(std::move(context)),
+      queue_([this] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_queue, &queue_, nullptr); }),
+      bridge_(context_.permissions, listeners_, definition_.page_command_handler) {}
+
+GtkApp::~GtkApp() {
+  if (window_icon_ != nullptr) g_object_unref(window_icon_);
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition definition, shell::AppContext context) {
+  // X11 only: the probes and window placement rely on it.
+  gdk_set_allowed_backends("x11");
+  // The pages are drawn without hardware acceleration, so the GPU buffer
+  // sharing path only costs memory in this process; a user's own setting wins.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());
+
+  std::unique_ptr<GtkApp> app(new GtkApp(std::move(definition), std::move(context)));
+  app->queue_.bind_to_current_thread();
+  app->loop_ = g_main_loop_new(nullptr, FALSE);
+
+  const config::WindowIcon& icon = app->context_.config.default_window_icon;
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  app->window_icon_ =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(pixels);
+
+  app->window_host_ = std::make_unique<GtkWindowHost>(*app);
+  app->page_bus_ = std::make_unique<GtkPageBus>(*app);
+  app->desktop_services_ = std::make_unique<GtkDesktopServices>(*app);
+
+  shell::ServiceContext service_context{*app, [queue = &app->queue_](std::function<void()> task) {
+                                          queue->post(std::move(task));
+                                        }};
+  for (auto& service : app->definition_.services) {
+    auto setup = service->setup(service_context);
+    if (!setup) return std::unexpected(setup.error());
+    if (setup->end_process) exit_process_now(setup->exit_code);
+  }
+  return app;
+}
+
+shell::WindowHost& GtkApp::windows() { return *window_host_; }
+shell::PageBus& GtkApp::pages() { return *page_bus_; }
+shell::DesktopServices& GtkApp::desktop() { return *desktop_services_; }
+
+shell::Result<void> GtkApp::build_tray(shell::TrayIconOptions options) {
+  return queue_.query<void>([this, options = std::move(options)]() mutable -> shell::Result<void> {
+    if (find_tray(options.id) != nullptr) return std::unexpected("a tray icon " + options.id + " already exists");
+    auto tray = TrayIcon::build(*this, std::move(options));
+    if (!tray) return std::unexpected(tray.error());
+    trays_.push_back(std::move(*tray));
+    return {};
+  });
+}
+
+TrayIcon* GtkApp::find_tray(std::string_view id) {
+  for (auto& tray : trays_) {
+    if (tray->id() == id) return tray.get();
+  }
+  return nullptr;
+}
+
+void GtkApp::dispatch_window_event(const std::string& label, shell::WindowEvent& event) {
+  if (definition_.window_event_handler) definition_.window_event_handler(*this, label, event);
+}
+
+void GtkApp::report_run_event(shell::RunEvent event) {
+  if (on_run_event_) on_run_event_(*this, event);
+}
+
+void GtkApp::request_exit(int code) {
+  if (!queue_.on_main_thread()) {
+    queue_.post([this, code] { request_exit(code); });
+    return;
+  }
+  if (exit_requested_) return;
+  exit_requested_ = true;
+  exit_code_ = code;
+  report_run_event({shell::RunEvent::Kind::exit_requested, code});
+  if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
+}
+
+shell::Result<void> GtkApp::start(shell::RunEventCallback on_run_event) {
+  on_run_event_ = std::move(on_run_event);
+  g_unix_signal_add(SIGTERM, on_exit_signal, this);
+  g_unix_signal_add(SIGINT, on_exit_signal, this);
+  g_unix_signal_add(SIGHUP, on_exit_signal, this);
+
+  for (const config::WindowDeclaration& declaration : context_.config.windows) {
+    if (!declaration.created_at_start) continue;
+    if (auto built = window_host_->build_window(shell::window_options_from(declaration)); !built) return built;
+  }
+  report_run_event({shell::RunEvent::Kind::ready, 0});
+  if (definition_.setup_hook) return definition_.setup_hook(*this);
+  return {};
+}
+
+void GtkApp::run(shell::RunEventCallback on_run_event) {
+  if (auto started = start(std::move(on_run_event)); !started) exit_process_now(101, started.error());
+  if (!exit_requested_) g_main_loop_run(loop_);
+
+  // No caller may wait for the main thread from here on.
+  queue_.stop();
+  report_run_event({shell::RunEvent::Kind::exit, exit_code_});
+  end_process(exit_code_);
+}
+
+void GtkApp::end_process(int code) { exit_process_now(code); }
+
+}  // namespace zembo::platform

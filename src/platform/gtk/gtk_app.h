@@ -1,0 +1,93 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+
+#include "src/shell/app_builder.h"
+#include "src/shell/listener_registry.h"
+#include "src/shell/main_thread_queue.h"
+#include "src/shell/page_bridge.h"
+
+namespace zembo::platform {
+
+class GtkWindowHost;
+class GtkPageBus;
+class GtkDesktopServices;
+class TrayIcon;
+
+// The shell on GTK3 and WebKit2GTK: one process, one main thread that owns
+// every GTK and WebKit object, windows that each hold one web view.
+class GtkApp final : public shell::AppHandle {
+ public:
+  // Opens the display, creates the event loop on the calling thread and sets
+  // up each registered service in order. A service may end the process here
+  // (a later start that handed over to the running instance).
+  static shell::Result<std::unique_ptr<GtkApp>> build(shell::AppDefinition definition, shell::AppContext context);
+
+  ~GtkApp() override;
+
+  // Creates the declared windows, reports ready and runs the setup hook.
+  shell::Result<void> start(shell::RunEventCallback on_run_event);
+
+  // `start`, then the event loop; ends the process with the exit code of the
+  // exit request, or with 101 when a window or the setup hook fails.
+  [[noreturn]] void run(shell::RunEventCallback on_run_event);
+
+  bool exit_requested() const { return exit_requested_; }
+
+  // Asks the loop to end with `code`; the first request wins. Any thread.
+  void request_exit(int code);
+
+  shell::WindowHost& windows() override;
+  shell::PageBus& pages() override;
+  shell::DesktopServices& desktop() override;
+  shell::StateRegistry& state() override { return registry_; }
+  const shell::AppContext& context() const override { return context_; }
+  shell::Result<void> build_tray(shell::TrayIconOptions options) override;
+
+  // Inside the platform layer.
+  shell::MainThreadQueue& queue() { return queue_; }
+  shell::ListenerRegistry& listeners() { return listeners_; }
+  shell::PageBridge& bridge() { return bridge_; }
+  GtkWindowHost& window_host() { return *window_host_; }
+  GdkPixbuf* window_icon() const { return window_icon_; }
+  void dispatch_window_event(const std::string& label, shell::WindowEvent& event);
+  TrayIcon* find_tray(std::string_view id);
+
+  template <class ServiceType>
+  ServiceType* find_service() {
+    for (auto& service : definition_.services) {
+      if (auto* found = dynamic_cast<ServiceType*>(service.get())) return found;
+    }
+    return nullptr;
+  }
+
+ private:
+  GtkApp(shell::AppDefinition definition, shell::AppContext context);
+  [[noreturn]] void end_process(int code);
+  void report_run_event(shell::RunEvent event);
+
+  shell::AppDefinition definition_;
+  shell::AppContext context_;
+  shell::MainThreadQueue queue_;
+  shell::StateRegistry registry_;
+  shell::ListenerRegistry listeners_;
+  shell::PageBridge bridge_;
+  std::unique_ptr<GtkWindowHost> window_host_;
+  std::unique_ptr<GtkPageBus> page_bus_;
+  std::unique_ptr<GtkDesktopServices> desktop_services_;
+  std::vector<std::unique_ptr<TrayIcon>> trays_;
+  GdkPixbuf* window_icon_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  shell::RunEventCallback on_run_event_;
+  bool exit_requested_ = false;
+  int exit_code_ = 0;
+};
+
+// Writes the text and a line break to the error output and ends the process
+// at once, without static destructors: background threads may still run.
+[[noreturn]] void exit_process_now(int code, std::string_view error_text = {});
+
+}  // namespace zembo::platform

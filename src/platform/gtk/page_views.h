@@ -1,0 +1,36 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "src/shell/listener_registry.h"
+#include "src/shell/window_host.h"
+
+namespace zembo::platform {
+
+class GtkApp;
+
+// The web side of the windows: one web context for all views (so they share
+// one web process and keep no website data), the page scheme, and views that
+// each carry the bridge for their own window label.
+class PageViews {
+ public:
+  explicit PageViews(GtkApp& app);
+  ~PageViews();
+  PageViews(const PageViews&) = delete;
+  PageViews& operator=(const PageViews&) = delete;
+
+  // A view that loads `options.page_address` and reports its page's messages
+  // as coming from the window `options.label`.
+  WebKitWebView* create(const shell::WindowOptions& options, shell::ListenerRegistry::ViewId view_id);
+  void forget(WebKitWebView* view);
+
+ private:
+  GtkApp& app_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  std::vector<WebKitWebView*> live_views_;
+};
+
+}  // namespace zembo::platform

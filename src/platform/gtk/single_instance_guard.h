@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/platform/gtk/instance_handover.h"
+#include "src/shell/app_builder.h"
+
+namespace zembo::platform {
+
+// Where the guard keeps its lock file and socket: $XDG_RUNTIME_DIR when it is
+// a folder of ours closed to others, else a private 0700 folder of our own.
+shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
+
+// One running instance per user session, keyed by the application identifier:
+// the first start holds a lock file and listens on a Unix socket beside it; a
+// later start hands its argument list and working directory over that socket
+// and ends with exit code 0 before it touches anything else.
+class SingleInstanceGuard final : public shell::Service {
+ public:
+  using HandoverCallback = std::function<void(InstanceHandover)>;
+
+  // `on_second_instance` runs on the main thread, once per later start.
+  explicit SingleInstanceGuard(shell::SecondInstanceCallback on_second_instance)
+      : on_second_instance_(std::move(on_second_instance)) {}
+  explicit SingleInstanceGuard(HandoverCallback on_handover) : on_handover_(std::move(on_handover)) {}
+
+  std::string_view name() const override { return "single-instance"; }
+  shell::Result<shell::ServiceSetup> setup(shell::ServiceContext& context) override;
+
+  // The same steps for a given key, argument list and working directory.
+  shell::Result<shell::ServiceSetup> claim(std::string_view identifier, const InstanceHandover& this_start,
+                                           std::function<void(std::function<void()>)> post_to_main);
+
+ private:
+  shell::Result<void> listen(const std::filesystem::path& socket_path,
+                             std::function<void(std::function<void()>)> post_to_main);
+
+  shell::SecondInstanceCallback on_second_instance_;
+  HandoverCallback on_handover_;
+  int lock_fd_ = -1;
+};
+
+}  // namespace zembo::platform

@@ -1,0 +1,73 @@
+// Drives the host bridge from inside a page and reports every outcome back
+// through the command channel, where the host-side test reads it.
+const host = window.__ZEMBO__;
+const query = new URLSearchParams(location.hash.split("?")[1] || "");
+const report = (what, detail) => host.invoke("report", { what, detail: String(detail) });
+
+document.addEventListener("securitypolicyviolation", (event) => {
+  report("violation", `${event.effectiveDirective} ${event.blockedURI}`);
+});
+
+async function main() {
+  document.getElementById("label").textContent = `${host.label} ${location.hash}`;
+  try {
+    await host.listen("ping", (payload) => report("pong", JSON.stringify(payload)));
+    report("listen", "accepted");
+  } catch (text) {
+    report("listen", `refused:${text}`);
+  }
+
+  try {
+    await host.invoke("no_such_command", {});
+    report("unknown", "resolved");
+  } catch (text) {
+    report("unknown", `${typeof text}:${text}`);
+  }
+  try {
+    await host.invoke("fail", {});
+  } catch (text) {
+    report("fail", `${typeof text}:${text}`);
+  }
+  report("echo", JSON.stringify(await host.invoke("echo", { a: [1, "x"], b: null })));
+
+  const inline = document.createElement("script");
+  inline.textContent = "window.__inlineRan = true;";
+  document.head.appendChild(inline);
+  report("inline", window.__inlineRan === true ? "ran" : "blocked");
+  try {
+    eval("1");
+    report("eval", "ran");
+  } catch {
+    report("eval", "blocked");
+  }
+  const port = query.get("port");
+  if (port) {
+    try {
+      await fetch(`http://127.0.0.1:${port}/`);
+      report("fetch", "allowed");
+    } catch {
+      report("fetch", "blocked");
+    }
+  }
+  report("frozen", `${Object.isFrozen(host)} ${host.label}`);
+
+  if (location.hash.startsWith("#/hide")) {
+    try {
+      await host.hideWindow();
+      report("hide", "done");
+    } catch (text) {
+      report("hide", `refused:${text}`);
+    }
+  }
+  if (port) {
+    report("window.open", window.open("zembo://app/index.html#/other") === null ? "refused" : "opened");
+  }
+  await host.invoke("fixture_loaded", { label: host.label, hash: location.hash });
+  if (port) {
+    // Leaving our origin is refused: the page is still here afterwards.
+    location.assign(`http://127.0.0.1:${port}/elsewhere`);
+    setTimeout(() => report("navigation", `still ${location.href}`), 500);
+  }
+}
+
+main().catch((error) => report("error", error));
