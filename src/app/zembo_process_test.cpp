@@ -177,18 +177,33 @@ TEST(ZemboProcess, StartsWithTheDeclaredWindowsHidden) {
   while (!std::filesystem::exists(runtime + "/com.dunmo.zembo.sock") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
-  std::this_thread::sleep_for(2s);
   ASSERT_FALSE(wait_exit(child.pid, 0ms).has_value()) << read_all(child.stderr_fd);
 
-  for (const char* title : {"Zembo", "Zembo Settings", "Zembo Dashboard"}) {
+  // The windows are created a moment after the guard; a loaded machine may
+  // take seconds, so look until they all exist or the deadline passes.
+  const auto window_info = [](const char* title) {
     const std::string command = "xwininfo -name '" + std::string(title) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string info;
+    if (pipe == nullptr) return info;
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe) != nullptr) info += buffer;
     pclose(pipe);
-    EXPECT_NE(info.find("Map State: IsUnMapped"), std::string::npos) << title << "\n" << info;
+    return info;
+  };
+  const char* titles[] = {"Zembo", "Zembo Settings", "Zembo Dashboard"};
+  std::map<std::string, std::string> infos;
+  while (true) {
+    bool all_exist = true;
+    for (const char* title : titles) {
+      infos[title] = window_info(title);
+      all_exist = all_exist && infos[title].find("Map State:") != std::string::npos;
+    }
+    if (all_exist || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  for (const char* title : titles) {
+    EXPECT_NE(infos[title].find("Map State: IsUnMapped"), std::string::npos) << title << "\n" << infos[title];
   }
   kill(child.pid, SIGINT);
   EXPECT_EQ(wait_exit(child.pid, 20s), 0);
