@@ -329,15 +329,18 @@ shell::Result<shell::PhysicalSize> GtkWindowHost::outer_size(std::string_view la
     PageWindow* w = find(owned);
     if (w == nullptr) return std::unexpected(shell::window_not_found_text(owned));
     const int scale = scale_of(w->window);
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w->window));
-    if (gdk_window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk_window, &frame);
-      return shell::PhysicalSize{frame.width * scale, frame.height * scale};
-    }
     int width = 0;
     int height = 0;
     gtk_window_get_size(w->window, &width, &height);
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (gdk_window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
+      // Just after a show the server may not have sized the window or its
+      // frame yet (1x1); the outer size is never smaller than the window's own.
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk_window, &frame);
+      width = std::max(width, frame.width);
+      height = std::max(height, frame.height);
+    }
     return shell::PhysicalSize{width * scale, height * scale};
   });
 }
