@@ -29,6 +29,11 @@ function(zembo_add_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  # Tests on the one virtual display look at its windows and its focus, so
+  # they take turns; the headless tests still run beside them.
+  if("display" IN_LIST ARG_LABELS)
+    list(APPEND props RESOURCE_LOCK virtual_display)
+  endif()
   if(ARG_PROPERTIES)
     list(APPEND props ${ARG_PROPERTIES})
   endif()
