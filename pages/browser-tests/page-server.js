@@ -1,12 +1,13 @@
 // Serves a page build on 127.0.0.1 with the content security policy the host
 // sends with every page: the program's policy plus a script directive that
-// allows the page origin and the one embedded bundle by its hash.
+// allows the page origin and the one embedded bundle by its hash. The policy
+// text mirrors config/content_security_policy.h.
 import { createServer } from "node:http";
 import { normalize } from "node:path";
 import { readDistFiles } from "../scripts/dist-files.mjs";
 
 const APP_POLICY =
-  "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
+  "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; connect-src ipc: zembo://ipc";
 
 export async function startPageServer(distDir) {
   const { files, scriptSha256Base64 } = readDistFiles(distDir);
