@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "core/posix/file_descriptor.h"
 #include "core/protect/random_bytes.h"
 
 namespace zembo::protect {
@@ -21,20 +22,6 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 std::string about(const fs::path& path, std::string_view what) { return "the key file " + path.string() + " " + std::string(what); }
 
-// Closes the descriptor on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::expected<void, std::string> write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {

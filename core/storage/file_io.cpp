@@ -5,40 +5,19 @@
 
 #include <cerrno>
 
+#include "core/posix/file_descriptor.h"
+
 namespace zembo {
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-// Owns one descriptor; close errors are reported by `close_checked`.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  std::error_code close_checked() {
-    const int fd = fd_;
-    fd_ = -1;
-    // Retrying close after EINTR can close a descriptor another thread just
-    // opened, so it is called once.
-    return ::close(fd) == 0 ? std::error_code{} : last_error();
-  }
-
- private:
-  int fd_;
-};
-
-Descriptor open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+FileDescriptor open_retrying(const std::filesystem::path& path, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return Descriptor(fd);
+  return FileDescriptor(fd);
 }
 
 std::error_code write_all(int fd, std::string_view content) {
@@ -65,7 +44,7 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 }  // namespace
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
-  Descriptor file = open_retrying(path, O_RDONLY);
+  FileDescriptor file = open_retrying(path, O_RDONLY);
   if (!file.valid()) return std::unexpected(last_error());
   std::string content;
   char buffer[16384];
@@ -83,7 +62,7 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
 }
 
 std::error_code write_file_synced(const std::filesystem::path& path, std::string_view content) {
-  Descriptor file = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
+  FileDescriptor file = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
   if (!file.valid()) return last_error();
   if (auto error = write_all(file.get(), content)) return error;
   if (auto error = fsync_retrying(file.get())) return error;
@@ -98,7 +77,7 @@ std::error_code copy_file_synced(const std::filesystem::path& from, const std::f
 
 std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::path& path,
                                                          std::string_view line) {
-  Descriptor file = open_retrying(path, O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
+  FileDescriptor file = open_retrying(path, O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
   if (!file.valid()) return std::unexpected(AppendFailure{AppendFailure::Step::open, last_error()});
   // A regular file takes the whole line in one write; the loop only guards
   // against a disk filling up part way.
@@ -109,7 +88,7 @@ std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::
 }
 
 std::error_code sync_directory(const std::filesystem::path& folder) {
-  Descriptor dir = open_retrying(folder, O_RDONLY | O_DIRECTORY);
+  FileDescriptor dir = open_retrying(folder, O_RDONLY | O_DIRECTORY);
   if (!dir.valid()) return last_error();
   if (auto error = fsync_retrying(dir.get())) return error;
   return dir.close_checked();
