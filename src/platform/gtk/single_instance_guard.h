@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,12 +21,17 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
 // and ends with exit code 0 before it touches anything else.
 class SingleInstanceGuard final : public shell::Service {
  public:
+  static constexpr std::chrono::milliseconds default_handover_deadline{5000};
+
   using HandoverCallback = std::function<void(InstanceHandover)>;
 
   // `on_second_instance` runs on the main thread, once per later start.
   explicit SingleInstanceGuard(shell::SecondInstanceCallback on_second_instance)
       : on_second_instance_(std::move(on_second_instance)) {}
-  explicit SingleInstanceGuard(HandoverCallback on_handover) : on_handover_(std::move(on_handover)) {}
+  // `handover_deadline` bounds each handover as a whole, on both sides.
+  explicit SingleInstanceGuard(HandoverCallback on_handover,
+                               std::chrono::milliseconds handover_deadline = default_handover_deadline)
+      : on_handover_(std::move(on_handover)), handover_deadline_(handover_deadline) {}
 
   std::string_view name() const override { return "single-instance"; }
   shell::Result<shell::ServiceSetup> setup(shell::ServiceContext& context) override;
@@ -40,6 +46,7 @@ class SingleInstanceGuard final : public shell::Service {
 
   shell::SecondInstanceCallback on_second_instance_;
   HandoverCallback on_handover_;
+  std::chrono::milliseconds handover_deadline_ = default_handover_deadline;
   int lock_fd_ = -1;
 };
 
