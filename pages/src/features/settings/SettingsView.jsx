@@ -88,15 +88,12 @@ export function SettingsView() {
 
   const actions = {
     editActivity: (changes) => edit((current) => withGroup(current, "activity", changes)),
-    toggleTrackingPause: (paused) =>
-      report((paused ? HostApi.resumeTracking() : HostApi.pauseTracking()).then(() =>
-        adoptTrackingRead(HostApi.trackingStatus()),
-      )),
+    toggleTrackingPause: (paused) => {
+      const command = paused ? HostApi.resumeTracking : HostApi.pauseTracking;
+      report(command().then(() => adoptTrackingRead(HostApi.trackingStatus())));
+    },
     deleteRule: (id) =>
-      report(
-        HostApi.deleteClassificationRule(id).then(() => HostApi.classificationRules()),
-        setRules,
-      ),
+      report(HostApi.deleteClassificationRule(id).then(HostApi.classificationRules), setRules),
     exportActivity: (format) =>
       report(HostApi.exportActivity(format), (path) => setMessage(confirmation(`Exported to ${path}`))),
     deleteHistory: () => {

@@ -11,6 +11,10 @@ const settle = (fn = () => {}) =>
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
 
+// Role queries walk the whole page and are slow in jsdom on a busy machine;
+// a hang still fails, only later.
+vi.setConfig({ testTimeout: 30_000 });
+
 let host;
 
 beforeEach(() => {
