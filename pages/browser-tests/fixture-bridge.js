@@ -17,9 +17,11 @@ export function fixtureBridge({ label, answers = {} }) {
   document.addEventListener("securitypolicyviolation", (event) => {
     record.violations.push(`${event.violatedDirective} ${event.blockedURI}`);
   });
+  // Like the host, the payload is decoded once per delivery, listeners or not.
   window.__zemboEmit = (event, payload) => {
+    const value = structuredClone(payload);
     const list = [...(handlers.get(event) ?? [])];
-    for (const handler of list) handler(structuredClone(payload));
+    for (const handler of list) handler(value);
     return list.length;
   };
   window.__ZEMBO__ = Object.freeze({

@@ -25,6 +25,49 @@ function progressOf({ remainingSecs, durationSecs }) {
   return Number.isFinite(ratio) ? Math.min(1, Math.max(0, ratio)) : 0;
 }
 
+const brand = (
+  <div className="overlay-brand" aria-hidden="true">
+    Zembo
+    <i />
+  </div>
+);
+
+const signature = (
+  <div className="overlay-signature" aria-hidden="true">
+    <i />
+    Pause with purpose
+  </div>
+);
+
+// The texts of a break stay the same for all of its snapshots.
+const BreakHeading = memo(function BreakHeading({ breakId, name, guidance, coverage }) {
+  return (
+    <>
+      <div className="overlay-heading">
+        <span className="overlay-kicker">{name}</span>
+        <span className="overlay-duration">{positionLabel(breakId)}</span>
+      </div>
+      <h1>{guidance}</h1>
+      {coverage !== null ? <p className="overlay-coverage">Also covers {coverage}</p> : null}
+    </>
+  );
+});
+
+// Changes once a second; the fill glides between steps in the style sheet.
+const Countdown = memo(function Countdown({ clock, progress }) {
+  return (
+    <div className="countdown" style={{ "--countdown-progress": progress }}>
+      <div className="countdown__time">
+        <time>{clock}</time>
+        <span>remaining</span>
+      </div>
+      <div className="countdown__track" aria-hidden="true">
+        <i />
+      </div>
+    </div>
+  );
+});
+
 const BreakControls = memo(function BreakControls({ breakId, endEarlyAvailable, pending, onAction }) {
   const busy = pending !== null;
   return (
@@ -81,34 +124,18 @@ export function OverlayView() {
   return (
     <main className={`overlay-shell overlay-shell--${breakId} accent-${accent}`}>
       <BreakScene breakId={breakId} accent={accent} reducedMotion={still} />
-      <div className="overlay-brand" aria-hidden="true">
-        Zembo
-        <i />
-      </div>
+      {brand}
       <section className="overlay-content">
         <div className="overlay-content__inner">
-          <div className="overlay-heading">
-            <span className="overlay-kicker">{name}</span>
-            <span className="overlay-duration">{positionLabel(breakId)}</span>
-          </div>
-          <h1>{guidance}</h1>
-          {coveredBreakNames?.length > 0 ? (
-            <p className="overlay-coverage">Also covers {coveredBreakNames.join(", ")}</p>
-          ) : null}
-          <div className="countdown" style={{ "--countdown-progress": progressOf(activeBreak) }}>
-            <div className="countdown__time">
-              <time>{formatClock(remainingSecs)}</time>
-              <span>remaining</span>
-            </div>
-            <div className="countdown__track" aria-hidden="true">
-              <i />
-            </div>
-          </div>
+          <BreakHeading
+            breakId={breakId}
+            name={name}
+            guidance={guidance}
+            coverage={coveredBreakNames?.length > 0 ? coveredBreakNames.join(", ") : null}
+          />
+          <Countdown clock={formatClock(remainingSecs)} progress={progressOf(activeBreak)} />
           <BreakControls breakId={breakId} endEarlyAvailable={endEarlyAvailable} pending={pending} onAction={onAction} />
-          <div className="overlay-signature" aria-hidden="true">
-            <i />
-            Pause with purpose
-          </div>
+          {signature}
         </div>
       </section>
     </main>
