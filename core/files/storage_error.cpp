@@ -1,10 +1,10 @@
-#include "core/storage/storage_error.h"
+#include "core/files/storage_error.h"
 
 #include <type_traits>
 
 namespace zembo {
 
-std::string StorageError::text() const {
+std::string StorageError::display_text() const {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::remove_cvref_t<decltype(c)>;
