@@ -21,6 +21,8 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # browser for the page tests
   chromium
+  # libFuzzer: the fuzz targets are built and briefly run by the tests
+  clang-19 libclang-rt-19-dev
   # front end build
   nodejs
 )
