@@ -149,6 +149,7 @@ ActivityResult<void> ActivityEngine::write_segment(OpenSegment segment, std::int
   auto inserted = insert_segment_row(repository_, *segment.session_id, segment, now_ms);
   if (!inserted) return std::unexpected(std::move(inserted.error()));
   if (*inserted) return {};
+  if (!segment.desired.input) return std::unexpected(ActivityError::database("the segment's source row is gone"));
 
   // Pruning removes every source no stored segment uses, which includes one
   // whose only time is still in memory here. Resolving the program again
