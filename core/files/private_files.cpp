@@ -12,14 +12,17 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-// Only ever called on what lstat saw as this user's own folder or file.
+// Only ever called on what was seen as this user's own folder or file.
 void narrow(const std::filesystem::path& path, const struct stat& status, mode_t mode) {
   if ((status.st_mode & 07777) != mode) ::chmod(path.c_str(), mode);
 }
 
 void restrict_entry(const std::filesystem::path& path, int depth) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || status.st_uid != ::geteuid()) return;
+  // The folder itself may be a link the user made to another disk; below
+  // it, links lead elsewhere and are not followed.
+  const int looked = depth == 0 ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  if (looked != 0 || status.st_uid != ::geteuid()) return;
   if (S_ISREG(status.st_mode)) {
     narrow(path, status, kFileMode);
     return;

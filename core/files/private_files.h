@@ -20,8 +20,8 @@ std::error_code create_private_folders(const std::filesystem::path& folder);
 std::error_code create_private_file(const std::filesystem::path& file);
 
 // Narrows `folder` and everything below it that this user owns: folders to
-// 0700, regular files to 0600. Symbolic links are not followed and entries
-// of other users are left alone. Best effort: an entry that cannot be
+// 0700, regular files to 0600. Symbolic links below `folder` are not
+// followed and entries of other users are left alone. Best effort: an entry that cannot be
 // changed is skipped, since a readable folder beats no program at all.
 void restrict_to_owner(const std::filesystem::path& folder);
 

@@ -87,6 +87,12 @@ TEST_F(PrivateFilesTest, NarrowingReachesEverythingOwnedBelowButFollowsNoLink) {
   EXPECT_EQ(mode_of(data / "activity.db-journal"), 0600u);
   EXPECT_EQ(mode_of(scratch_ / "elsewhere" / "target.txt"), 0644u) << "a link's target is not the program's";
   EXPECT_EQ(mode_of(scratch_ / "elsewhere"), 0755u);
+
+  // A data folder that is itself a link (moved to another disk) is followed.
+  fs::create_symlink(data, scratch_ / "Zembo-link");
+  write_with_mode(data / "settings.json", 0644);
+  restrict_to_owner(scratch_ / "Zembo-link");
+  EXPECT_EQ(mode_of(data / "settings.json"), 0600u);
 }
 
 }  // namespace
