@@ -1,4 +1,4 @@
-import { DashboardView } from "./views/DashboardView.jsx";
+import { DashboardView } from "./features/dashboard/DashboardView.jsx";
 import { OverlayView } from "./views/OverlayView.jsx";
 import { QuickPanelView } from "./views/QuickPanelView.jsx";
 import { SettingsView } from "./views/SettingsView.jsx";

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { routeFromHash, viewForRoute } from "./router.js";
-import { DashboardView } from "./views/DashboardView.jsx";
+import { DashboardView } from "./features/dashboard/DashboardView.jsx";
 import { OverlayView } from "./views/OverlayView.jsx";
 import { QuickPanelView } from "./views/QuickPanelView.jsx";
 import { SettingsView } from "./views/SettingsView.jsx";
