@@ -17,7 +17,7 @@ TEST_F(StorageTest, DiscoverComputesEveryPathUnderZemboAndCreatesTheFoldersWithT
   const auto base = base_ / "deep" / "er";
   ScopedEnv env("LOCALAPPDATA", base.c_str());
   auto paths = AppPaths::discover();
-  ASSERT_TRUE(paths.has_value()) << paths.error().text();
+  ASSERT_TRUE(paths.has_value()) << paths.error().display_text();
   const auto dir = base / "Zembo";
   EXPECT_EQ(paths->data_dir, dir);
   EXPECT_EQ(paths->settings_file, dir / "settings.json");
@@ -68,7 +68,7 @@ TEST_F(StorageTest, DiscoverDoesNotNeedTheWorkingDirectoryWhileLocalAppDataIsSet
   std::filesystem::remove(gone);
   auto paths = AppPaths::discover();
   std::filesystem::current_path(old);
-  ASSERT_TRUE(paths.has_value()) << paths.error().text();
+  ASSERT_TRUE(paths.has_value()) << paths.error().display_text();
   EXPECT_EQ(paths->data_dir, base_ / "Zembo");
 }
 
@@ -89,8 +89,8 @@ TEST_F(StorageTest, DataFolderThatCannotBeCreatedIsAnIoErrorAndTouchesNothingEls
     auto paths = AppPaths::discover();
     ASSERT_FALSE(paths.has_value()) << c.name;
     EXPECT_TRUE(paths.error().is<StorageError::Io>()) << c.name;
-    EXPECT_TRUE(paths.error().text().starts_with("I/O error: ")) << c.name << ": " << paths.error().text();
-    EXPECT_TRUE(paths.error().text().ends_with(")")) << paths.error().text();
+    EXPECT_TRUE(paths.error().display_text().starts_with("I/O error: ")) << c.name << ": " << paths.error().display_text();
+    EXPECT_TRUE(paths.error().display_text().ends_with(")")) << paths.error().display_text();
     EXPECT_EQ(testing::read_text(c.blocker), "keep me") << c.name;
     EXPECT_EQ(entries_below(base_), std::vector<std::string>{c.blocker.filename().string()}) << c.name;
     std::filesystem::remove(c.blocker);
@@ -109,7 +109,7 @@ std::string discover_text_without_privileges() {
     constexpr uid_t kNobody = 65534;
     if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
     auto paths = AppPaths::discover();
-    const std::string text = paths ? "" : paths.error().text();
+    const std::string text = paths ? "" : paths.error().display_text();
     const bool written = ::write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(written ? 0 : 3);
   }

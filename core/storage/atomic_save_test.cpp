@@ -52,7 +52,7 @@ TEST_F(AtomicSaveTest, TemporaryFileThatCannotBeWrittenLeavesTargetAndPreviousCo
   std::filesystem::create_directory(base_ / "state.tmp.json");  // in the way of the temporary file
   auto saved = save_atomically("{\"new\":true}", target(), previous(), PreviousCopy::refresh);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().text(), "I/O error: Is a directory (os error 21)");
+  EXPECT_EQ(saved.error().display_text(), "I/O error: Is a directory (os error 21)");
   EXPECT_EQ(read_text(target()), "{\"old\":true}\n");
   EXPECT_FALSE(std::filesystem::exists(previous()));
 }
@@ -68,7 +68,7 @@ TEST_F(AtomicSaveTest, ReadBackFailureIsReportedAfterTheFileWasReplaced) {
   auto saved = save_atomically("{\"a\":1} trailing", target(), previous(), PreviousCopy::refresh);
   ASSERT_FALSE(saved.has_value());
   EXPECT_TRUE(saved.error().is<StorageError::Json>());
-  EXPECT_TRUE(saved.error().text().starts_with("JSON error: ")) << saved.error().text();
+  EXPECT_TRUE(saved.error().display_text().starts_with("JSON error: ")) << saved.error().display_text();
   EXPECT_EQ(read_text(target()), "{\"a\":1} trailing\n");
 }
 
@@ -76,20 +76,20 @@ TEST_F(AtomicSaveTest, ReplaceFileWithoutTemporaryFileFails) {
   write_text(target(), "{}\n");
   auto replaced = replace_file(base_ / "missing.tmp.json", target());
   ASSERT_FALSE(replaced.has_value());
-  EXPECT_EQ(replaced.error().text(), "Atomic file replacement failed: No such file or directory (os error 2)");
+  EXPECT_EQ(replaced.error().display_text(), "Atomic file replacement failed: No such file or directory (os error 2)");
   EXPECT_EQ(read_text(target()), "{}\n");
 }
 
 TEST_F(AtomicSaveTest, ReadJsonTellsIoFromJsonFailures) {
   auto missing = read_json(base_ / "none.json");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text(), "I/O error: No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().display_text(), "I/O error: No such file or directory (os error 2)");
 
   write_text(target(), "{\n  \"a\": 1,\n  oops\n}");
   auto malformed = read_json(target());
   ASSERT_FALSE(malformed.has_value());
-  EXPECT_TRUE(malformed.error().text().starts_with("JSON error: ")) << malformed.error().text();
-  EXPECT_NE(malformed.error().text().find("line 3 column 3"), std::string::npos) << malformed.error().text();
+  EXPECT_TRUE(malformed.error().display_text().starts_with("JSON error: ")) << malformed.error().display_text();
+  EXPECT_NE(malformed.error().display_text().find("line 3 column 3"), std::string::npos) << malformed.error().display_text();
 
   write_text(target(), " \n[1, {\"b\": null}]\n\t ");
   EXPECT_TRUE(read_json(target()).has_value());

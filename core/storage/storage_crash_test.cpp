@@ -90,7 +90,7 @@ TEST_F(StorageCrashTest, SavesKilledAtRandomMomentsLeaveTheLastOrPreviousContent
 
     Storage storage(AppPaths::within(data_dir()), std::make_shared<SystemWallClock>());
     auto settings = storage.load_settings();
-    ASSERT_TRUE(settings.has_value()) << settings.error().text();
+    ASSERT_TRUE(settings.has_value()) << settings.error().display_text();
     ASSERT_FALSE(settings->main_file_set_aside) << "kill " << kill;
     ASSERT_EQ(settings->record.activity.excluded_apps.size(), 1u) << "kill " << kill << ": defaults loaded";
     const std::string loaded = settings->record.activity.excluded_apps[0];
@@ -98,7 +98,7 @@ TEST_F(StorageCrashTest, SavesKilledAtRandomMomentsLeaveTheLastOrPreviousContent
         << "kill " << kill << ": loaded " << loaded << " after round " << reported;
 
     auto state = storage.load_state();
-    ASSERT_TRUE(state.has_value()) << state.error().text();
+    ASSERT_TRUE(state.has_value()) << state.error().display_text();
     ASSERT_FALSE(state->main_file_set_aside) << "kill " << kill;
     ASSERT_TRUE(state->record.timers.contains("blink")) << "kill " << kill << ": default state loaded";
     const double elapsed = state->record.timers.at("blink").active_elapsed_secs;

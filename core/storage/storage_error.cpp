@@ -4,7 +4,7 @@
 
 namespace zembo {
 
-std::string StorageError::text() const {
+std::string StorageError::display_text() const {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::remove_cvref_t<decltype(c)>;

@@ -9,7 +9,7 @@
 namespace zembo {
 
 // Why a storage operation failed. Each cause keeps the failing layer's own
-// text; `text()` puts the prefix the user sees in front of it.
+// text; `display_text()` puts the prefix the user sees in front of it.
 struct StorageError {
   // An operating-system or file error: "<message> (os error <code>)".
   struct Io {
@@ -30,7 +30,7 @@ struct StorageError {
   std::variant<Io, Json, Replace> cause;
 
   // "I/O error: ...", "JSON error: ..." or "Atomic file replacement failed: ...".
-  std::string text() const;
+  std::string display_text() const;
 
   template <class Cause>
   bool is() const {

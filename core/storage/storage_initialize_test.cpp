@@ -53,7 +53,7 @@ class StorageInitializeTest : public testing::StorageTest {
 
 TEST_F(StorageInitializeTest, FirstStartWritesDefaultsAndLogsWithoutPreviousCopies) {
   auto started = start();
-  ASSERT_TRUE(started.has_value()) << started.error().text();
+  ASSERT_TRUE(started.has_value()) << started.error().display_text();
   EXPECT_EQ(started->settings, Settings::defaults());
   EXPECT_EQ(started->state, fresh_state());
   EXPECT_EQ(started->state.last_saved_at, "2025-03-04T09:05:07.042+00:00");
@@ -73,7 +73,7 @@ TEST_F(StorageInitializeTest, SecondStartReadsBothFilesAndKeepsThemAsPreviousCop
   clock_->advance(3'600'000);
 
   auto started = start();
-  ASSERT_TRUE(started.has_value()) << started.error().text();
+  ASSERT_TRUE(started.has_value()) << started.error().display_text();
   EXPECT_EQ(started->settings, dark_settings());
   EXPECT_EQ(started->state, state_with_blink_at(42.5));  // lastSavedAt as loaded
   EXPECT_EQ(entries_below(data_dir()), (Files{"exports/", "logs/", "logs/zembo-2025-03-04.log", "settings.json",
@@ -118,7 +118,7 @@ TEST_F(StorageInitializeTest, UnusableSettingsFileIsCopiedAsideAndThePreviousCop
     if (c.previous) put("settings.prev.json", *c.previous);
 
     auto started = start();
-    ASSERT_TRUE(started.has_value()) << started.error().text();
+    ASSERT_TRUE(started.has_value()) << started.error().display_text();
     EXPECT_EQ(started->settings, c.expected);
     EXPECT_EQ(read_text(at("settings.json")), file_text(c.expected));
     EXPECT_EQ(read_text(at(kSettingsCorrupt)), c.main);
@@ -136,7 +136,7 @@ TEST_F(StorageInitializeTest, KeptPreviousCopyIsRefreshedByTheNextOrdinarySave) 
   put("settings.json", "{broken");
   put("settings.prev.json", file_text(dark_settings()));
   auto started = start();
-  ASSERT_TRUE(started.has_value()) << started.error().text();
+  ASSERT_TRUE(started.has_value()) << started.error().display_text();
   Settings light = dark_settings();
   light.experience.theme = "light";
   ASSERT_TRUE(started->storage.save_settings(light).has_value());
@@ -148,7 +148,7 @@ TEST_F(StorageInitializeTest, MissingStateWithPreviousCopyUsesItAndCopiesNothing
   const std::string previous = file_text(state_with_blink_at(7.0));
   put("state.prev.json", previous);
   auto started = start();
-  ASSERT_TRUE(started.has_value()) << started.error().text();
+  ASSERT_TRUE(started.has_value()) << started.error().display_text();
   EXPECT_EQ(started->state, state_with_blink_at(7.0));
   EXPECT_EQ(entries_below(data_dir()), (Files{"exports/", "logs/", "logs/zembo-2025-03-04.log", "settings.json",
                                               "state.json", "state.prev.json"}));
@@ -164,7 +164,7 @@ TEST_F(StorageInitializeTest, UnreadableStateIsCopiedAsideAndNormalisedPreviousC
   put("state.prev.json", file_text(previous));
 
   auto started = start();
-  ASSERT_TRUE(started.has_value()) << started.error().text();
+  ASSERT_TRUE(started.has_value()) << started.error().display_text();
   EXPECT_EQ(started->state, state_with_blink_at(9.0));
   EXPECT_EQ(read_text(at(kStateCorrupt)), "{\"schemaVersion\": 2}");
   EXPECT_EQ(read_text(at("state.json")), file_text(state_with_blink_at(9.0)));
@@ -188,7 +188,7 @@ TEST_F(StorageInitializeTest, StartFailsWhenACorruptCopyOrTheLogCannotBeWritten)
     std::filesystem::create_directories(at(c.blocked));
     auto started = start();
     ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().text(), c.expected);
+    EXPECT_EQ(started.error().display_text(), c.expected);
   }
   // The failed copy stopped the start before anything was saved.
   std::filesystem::remove_all(data_dir());

@@ -62,8 +62,8 @@ TEST_F(JournalAndLogTest, MissingLogsFolderIsAnIoErrorAndIsNotCreated) {
   auto log = storage_->app_log("INFO", "Zembo started");
   ASSERT_FALSE(journal.has_value());
   ASSERT_FALSE(log.has_value());
-  EXPECT_EQ(journal.error().text(), "I/O error: No such file or directory (os error 2)");
-  EXPECT_EQ(log.error().text(), "I/O error: No such file or directory (os error 2)");
+  EXPECT_EQ(journal.error().display_text(), "I/O error: No such file or directory (os error 2)");
+  EXPECT_EQ(log.error().display_text(), "I/O error: No such file or directory (os error 2)");
   EXPECT_FALSE(std::filesystem::exists(logs()));
 }
 

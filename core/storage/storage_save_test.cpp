@@ -26,7 +26,7 @@ TEST_F(StorageSaveTest, InvalidSettingsAreRefusedWithoutTouchingAnyFile) {
   bad.breaks[0].interval_secs = 30;
   auto saved = storage_->save_settings(bad);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().text(), "Atomic file replacement failed: Blink interval must be between 1 minute and 4 hours");
+  EXPECT_EQ(saved.error().display_text(), "Atomic file replacement failed: Blink interval must be between 1 minute and 4 hours");
   EXPECT_EQ(entries_below(data_dir()), before);
   EXPECT_EQ(read_text(data_dir() / "settings.json"), Settings::defaults().to_pretty_text() + "\n");
 }
@@ -42,10 +42,10 @@ TEST_F(StorageSaveTest, SavesFromTwoThreadsNeverOverlap) {
       Settings settings = Settings::defaults();
       settings.activity.excluded_apps.assign(static_cast<std::size_t>(i % 7 + 1), who + std::to_string(i));
       auto saved = storage_->save_settings(settings);
-      EXPECT_TRUE(saved.has_value()) << saved.error().text();
+      EXPECT_TRUE(saved.has_value()) << saved.error().display_text();
       for (int t = 0; t <= i % 5; ++t) state.timers[who + std::to_string(t)].active_elapsed_secs = i;
       saved = storage_->save_state(state);
-      EXPECT_TRUE(saved.has_value()) << saved.error().text();
+      EXPECT_TRUE(saved.has_value()) << saved.error().display_text();
     }
   };
   std::thread a(saver, "a");
@@ -54,7 +54,7 @@ TEST_F(StorageSaveTest, SavesFromTwoThreadsNeverOverlap) {
   b.join();
   for (const char* name : {"settings.json", "settings.prev.json"}) {
     auto settings = read_json<Settings>(data_dir() / name);
-    ASSERT_TRUE(settings.has_value()) << name << ": " << settings.error().text();
+    ASSERT_TRUE(settings.has_value()) << name << ": " << settings.error().display_text();
     EXPECT_EQ(read_text(data_dir() / name), settings->to_pretty_text() + "\n");
   }
   for (const char* name : {"state.json", "state.prev.json"}) {

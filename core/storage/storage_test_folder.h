@@ -95,7 +95,7 @@ class DiscoveredStorageTest : public StorageTest {
  protected:
   void SetUp() override {
     auto paths = AppPaths::discover();
-    ASSERT_TRUE(paths.has_value()) << paths.error().text();
+    ASSERT_TRUE(paths.has_value()) << paths.error().display_text();
     storage_.emplace(std::move(*paths), clock_);
   }
 
