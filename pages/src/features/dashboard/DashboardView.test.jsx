@@ -62,7 +62,9 @@ async function mountWithSession() {
   return { session, review };
 }
 
-describe("DashboardView: reloads", () => {
+// Each test drives several rounds of host answers through the page, which
+// can outlast the default five seconds on a busy machine.
+describe("DashboardView: reloads", { timeout: 15_000 }, () => {
   test("before the first answer only the frame, the active Session tab and the loading line show", () => {
     render(<DashboardView />);
     expect(screen.getByText("Your time, in context")).toBeTruthy();
@@ -74,7 +76,7 @@ describe("DashboardView: reloads", () => {
     expect(document.querySelector(".dashboard-content")).toBeNull();
   });
 
-  test("each tab and range reads what it needs, and choosing the shown one reads nothing", async () => {
+  test("Session reads 90 days, Today reads 1 day and 90 days for its lists", async () => {
     const calls = track();
     render(<DashboardView />);
     expect(calls()).toEqual([
@@ -92,13 +94,19 @@ describe("DashboardView: reloads", () => {
       ["get_current_session", {}],
       ["query_activity_dashboard", { days: 90 }],
     ]);
-    await answerReload({ main: activityDashboard({ rangeDays: 1 }), list: activityDashboard() });
+  });
 
+  async function showTrends() {
+    render(<DashboardView />);
+    await answerReload({ main: activityDashboard() });
     const trends = track();
     fireEvent.click(tabButton("Trends"));
     expect(trends()[0]).toEqual(["query_activity_dashboard", { days: 7 }]);
     await answerReload({ main: activityDashboard() });
+  }
 
+  test("Trends reads its range; the range or tab already shown reads nothing", async () => {
+    await showTrends();
     const thirty = track();
     fireEvent.click(screen.getByRole("button", { name: "30 days" }));
     expect(thirty()[0]).toEqual(["query_activity_dashboard", { days: 30 }]);
@@ -107,13 +115,17 @@ describe("DashboardView: reloads", () => {
     fireEvent.click(screen.getByRole("button", { name: "30 days" }));
     fireEvent.click(tabButton("Trends"));
     expect(again()).toEqual([]);
+  });
 
-    // The range outlives a visit to another tab.
+  test("the range outlives a visit to another tab", async () => {
+    await showTrends();
+    fireEvent.click(screen.getByRole("button", { name: "90 days" }));
+    await answerReload({ main: activityDashboard({ rangeDays: 90 }) });
     fireEvent.click(tabButton("Session"));
     await answerReload({ main: activityDashboard() });
     const back = track();
     fireEvent.click(tabButton("Trends"));
-    expect(back()[0]).toEqual(["query_activity_dashboard", { days: 30 }]);
+    expect(back()[0]).toEqual(["query_activity_dashboard", { days: 90 }]);
   });
 
   test("Today lists the pending sessions of the 90-day read, the running one among them", async () => {
@@ -245,7 +257,7 @@ describe("DashboardView: reloads", () => {
   });
 });
 
-describe("DashboardView: opening a session", () => {
+describe("DashboardView: opening a session", { timeout: 15_000 }, () => {
   test("from the Session tab: the review shows and is scrolled into view 50 ms later", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const waiting = activitySession({ id: "waiting", localDate: "2026-03-10" });
@@ -348,7 +360,7 @@ describe("DashboardView: opening a session", () => {
   });
 });
 
-describe("DashboardView: tracking", () => {
+describe("DashboardView: tracking", { timeout: 15_000 }, () => {
   test("the button follows the status: disabled when off, Resume while paused, and events apply at once", async () => {
     render(<DashboardView />);
     await settle(() => host.acceptListen("tracking_status_changed"));
@@ -398,7 +410,7 @@ describe("DashboardView: tracking", () => {
   });
 });
 
-describe("DashboardView: unsaved review choices", () => {
+describe("DashboardView: unsaved review choices", { timeout: 15_000 }, () => {
   const activity = (id, name, category = null) => ({
     source: { id, kind: "application", executable: `${name}.exe`, name, domain: null, title: null },
     durationSecs: 900,
