@@ -96,6 +96,8 @@ describe("the dashboard in Chromium", () => {
         expect(await page.textContent(".session-summary__heading")).toBe("Current session");
         expect(await overflowsSideways(page)).toBe(false);
         await shot("session");
+        await page.$eval("#session-review", (review) => review.scrollIntoView({ block: "start" }));
+        await shot("session-review");
 
         await showTab(page, "Today", ".dashboard-content--today .metric-strip");
         expect(await page.$$eval(".pending-review-queue__row", (rows) => rows.length)).toBe(3);

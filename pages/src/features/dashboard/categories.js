@@ -9,8 +9,9 @@ export const categoryLabels = Object.freeze({
   break: "Break",
 });
 
-// The class that paints a category key with its colour (categories.css).
-// Keys without a colour of their own fall back to the colour of their user.
+// The class that paints a category key with its colour (categories.css). A
+// key with no colour there leaves --category-color unset, and whatever paints
+// with it chooses the fallback.
 export function categoryClass(key) {
   return `category-${key}`;
 }
