@@ -1,7 +1,7 @@
 import { DashboardView } from "./features/dashboard/DashboardView.jsx";
 import { OverlayView } from "./views/OverlayView.jsx";
-import { QuickPanelView } from "./views/QuickPanelView.jsx";
-import { SettingsView } from "./views/SettingsView.jsx";
+import { QuickPanelView } from "./features/quick-panel/QuickPanelView.jsx";
+import { SettingsView } from "./features/settings/SettingsView.jsx";
 import { WarningView } from "./views/WarningView.jsx";
 
 // The route is the word after "#/" in the window's address; anything after a

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/json/json_codec.h"
-#include "core/storage/file_io.h"
-#include "core/storage/storage_error.h"
+#include "core/files/file_io.h"
+#include "core/files/storage_error.h"
 
 namespace zembo {
 

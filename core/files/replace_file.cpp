@@ -1,9 +1,9 @@
-#include "core/storage/replace_file.h"
+#include "core/files/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 
 namespace zembo {
 

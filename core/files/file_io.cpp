@@ -1,11 +1,11 @@
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/posix/file_descriptor.h"
+#include "core/files/file_descriptor.h"
 
 namespace zembo {
 namespace {

@@ -1,10 +1,10 @@
-#include "core/storage/atomic_save.h"
+#include "core/files/atomic_save.h"
 
 #include <string>
 
-#include "core/storage/file_io.h"
-#include "core/storage/read_json.h"
-#include "core/storage/replace_file.h"
+#include "core/files/file_io.h"
+#include "core/files/read_json.h"
+#include "core/files/replace_file.h"
 
 namespace zembo {
 

@@ -8,8 +8,9 @@
 
 namespace zembo {
 
-// Why a storage operation failed. Each cause keeps the failing layer's own
-// text; `display_text()` puts the prefix the user sees in front of it.
+// Why a file save or a storage operation failed. Each cause keeps the
+// failing layer's own text; `display_text()` puts the prefix the user sees in
+// front of it.
 struct StorageError {
   // An operating-system or file error: "<message> (os error <code>)".
   struct Io {

@@ -8,7 +8,7 @@
 
 namespace zembo {
 
-// Small POSIX file helpers for the storage. Each opens, uses and closes its
+// Small POSIX file helpers. Each opens, uses and closes its
 // file within the call; interrupted calls are retried and short transfers
 // continued.
 

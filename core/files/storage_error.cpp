@@ -1,4 +1,4 @@
-#include "core/storage/storage_error.h"
+#include "core/files/storage_error.h"
 
 #include <type_traits>
 

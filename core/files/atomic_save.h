@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/storage/storage_error.h"
+#include "core/files/storage_error.h"
 
 namespace zembo {
 

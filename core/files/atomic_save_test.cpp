@@ -1,20 +1,43 @@
-#include "core/storage/atomic_save.h"
+#include "core/files/atomic_save.h"
 
 #include <gtest/gtest.h>
 
-#include "core/storage/read_json.h"
-#include "core/storage/replace_file.h"
-#include "core/storage/storage_test_folder.h"
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/files/read_json.h"
+#include "core/files/replace_file.h"
+#include "core/protect/scratch_folder_for_tests.h"
 
 namespace zembo {
 namespace {
 
-using testing::entries_below;
-using testing::read_text;
-using testing::write_text;
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
-class AtomicSaveTest : public testing::StorageTest {
+void write_text(const std::filesystem::path& file, std::string_view text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> entries_below(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class AtomicSaveTest : public ::testing::Test {
  protected:
+  testing::ScratchFolder scratch_;
+  const std::filesystem::path& base_ = scratch_.path();
   std::filesystem::path target() const { return base_ / "state.json"; }
   std::filesystem::path previous() const { return base_ / "state.prev.json"; }
 };
