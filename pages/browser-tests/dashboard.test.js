@@ -1,15 +1,12 @@
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, inject, test } from "vitest";
-import { sampleHistoryScene, workdayScene } from "../test-support/dashboard-scenes.js";
-import { dashboardBridge } from "./dashboard-bridge.js";
-import { startPageServer } from "./page-server.js";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { sampleHistoryScene, sceneAnswers, workdayScene } from "../test-support/dashboard-scenes.js";
+import { screenshotDir, startChromiumPages } from "./chromium-pages.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outputDir = join(here, "..", "test-output");
-const screenshotDir = join(outputDir, "screenshots");
 
 // The sample history's records (scripts/sample-page-records.sh writes them).
 const fixtures = join(here, "fixtures");
@@ -25,52 +22,31 @@ const sizes = [
   [920, 660],
 ];
 
-let server;
-let browser;
-
+let chromium;
 beforeAll(async () => {
-  server = await startPageServer(inject("distDir"));
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-  });
-  mkdirSync(screenshotDir, { recursive: true });
+  chromium = await startChromiumPages();
 });
-
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await chromium?.close();
 });
 
-// Opens the dashboard with a scene of host answers and collects everything
-// that went wrong on the way.
-async function openDashboard(scene, { size = sizes[0], ...contextOptions } = {}) {
-  const context = await browser.newContext({ viewport: { width: size[0], height: size[1] }, ...contextOptions });
-  await context.addInitScript(dashboardBridge, { label: "dashboard", scene });
-  const page = await context.newPage();
-  const problems = [];
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") problems.push(`console: ${message.text()}`);
+// Opens the dashboard on a scene of host answers; clean() checks that
+// nothing went wrong on the way.
+async function openDashboard(scene, { size = sizes[0], scheme = "light", reducedMotion } = {}) {
+  const opened = await chromium.open({
+    route: "dashboard",
+    label: "dashboard",
+    size,
+    scheme,
+    reducedMotion,
+    answers: sceneAnswers(scene),
+    ready: ".dashboard-content",
   });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
-  await page.goto(`${server.origin}/index.html#/dashboard`);
-  await page.waitForSelector(".dashboard-content");
-  const record = () => page.evaluate(() => window.__zemboRecord);
   const clean = async () => {
-    expect((await record()).violations).toEqual([]);
-    expect(problems).toEqual([]);
+    expect((await opened.record()).violations).toEqual([]);
+    expect(opened.problems).toEqual([]);
   };
-  return { context, page, record, clean };
+  return { ...opened, clean };
 }
 
 async function showTab(page, name, ready) {
@@ -89,7 +65,7 @@ const overflowsSideways = (page) =>
 describe("the dashboard in Chromium", () => {
   describe.each(sizes)("at %i by %i", (width, height) => {
     test.each(["light", "dark"])("every tab draws in the %s scheme without error or policy violation", async (scheme) => {
-      const { context, page, clean } = await openDashboard(workdayScene(), { size: [width, height], colorScheme: scheme });
+      const { context, page, clean } = await openDashboard(workdayScene(), { size: [width, height], scheme });
       const shot = (tab) => page.screenshot({ path: join(screenshotDir, `dashboard-${tab}-${width}x${height}-${scheme}.png`) });
       try {
         await page.waitForSelector(".session-summary");
@@ -209,19 +185,12 @@ describe("the dashboard in Chromium", () => {
   });
 
   test("a refused tracking toggle shows the host's text in the message strip", async () => {
-    const scene = workdayScene();
-    const { context, page } = await openDashboard(scene);
+    const { context, page, setAnswer, clean } = await openDashboard(workdayScene());
     try {
-      await page.evaluate(() => {
-        const host = window.__ZEMBO__;
-        window.__ZEMBO__ = Object.freeze({
-          ...host,
-          invoke: (command, args) =>
-            command === "pause_tracking" ? Promise.reject("poisoned lock: another task failed inside") : host.invoke(command, args),
-        });
-      });
+      await setAnswer("pause_tracking", { error: "poisoned lock: another task failed inside" });
       await page.click("button:has-text('Pause tracking')");
       expect(await page.textContent(".dashboard-message")).toBe("poisoned lock: another task failed inside");
+      await clean();
     } finally {
       await context.close();
     }

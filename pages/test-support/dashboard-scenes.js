@@ -4,7 +4,7 @@
 import { activityAggregate, activityDashboard, dailySummary } from "./activity-dashboards.js";
 import { activitySession } from "./activity-sessions.js";
 import { sessionReview, timelineSegment } from "./session-reviews.js";
-import { trackingStatus } from "./tracking-statuses.js";
+import { trackingStatus } from "./tracking-status.js";
 
 // A small deterministic sequence, so every run draws the same pictures.
 function sequence(seed) {
@@ -168,5 +168,23 @@ export function sampleHistoryScene(dashboard, review) {
     dashboards: { 1: cut(1), 7: cut(7), 30: cut(30), 90: dashboard },
     reviews: { [review.session.id]: review },
     defaultReview: review,
+  };
+}
+
+// A scene as the answer table of the browser tests' answering bridge.
+export function sceneAnswers(scene) {
+  const ok = (records) => Object.fromEntries(Object.entries(records).map(([key, value]) => [key, { ok: value }]));
+  return {
+    get_tracking_status: { ok: scene.tracking },
+    get_current_session: { ok: scene.currentSession },
+    query_activity_dashboard: { byArg: "days", answers: ok(scene.dashboards) },
+    get_session_review: {
+      byArg: "sessionId",
+      answers: ok(scene.reviews),
+      ...(scene.defaultReview ? { otherwise: { ok: scene.defaultReview } } : {}),
+    },
+    complete_session_review: { ok: null },
+    pause_tracking: { ok: null },
+    resume_tracking: { ok: null },
   };
 }

@@ -4,7 +4,7 @@ import { activityDashboard } from "../../../test-support/activity-dashboards.js"
 import { activitySession, reviewedSession, runningSession } from "../../../test-support/activity-sessions.js";
 import { installFakeHost, removeFakeHost } from "../../../test-support/fake-host.js";
 import { sessionReview } from "../../../test-support/session-reviews.js";
-import { trackingStatus } from "../../../test-support/tracking-statuses.js";
+import { trackingStatus } from "../../../test-support/tracking-status.js";
 import { DashboardView } from "./DashboardView.jsx";
 
 // Lets answered host promises run through the page's awaits. Microtasks only,

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { activitySession, reviewedSession, runningSession } from "../../../../test-support/activity-sessions.js";
 import { installFakeHost, removeFakeHost } from "../../../../test-support/fake-host.js";
 import { sessionReview, timelineSegment } from "../../../../test-support/session-reviews.js";
-import { trackingStatus } from "../../../../test-support/tracking-statuses.js";
+import { trackingStatus } from "../../../../test-support/tracking-status.js";
 import { SessionTab } from "./SessionTab.jsx";
 
 const settle = (fn = () => {}) =>
