@@ -17,6 +17,8 @@
 #                        event a second) in place of the real executable
 #     --zembo-env V=X    extra environment for Zembo only (repeatable)
 #     --zembo-arg A      extra argument for Zembo (repeatable)
+#     --exe PATH         run this Zembo executable (a kept copy of another
+#                        build, to compare two builds in turn)
 #     --slope MINUTES    Zembo alone for MINUTES: its PSS every --interval
 #                        seconds (default 60) and the fitted slope in MiB/hour
 #     --start [RUNS]     start time to the quick panel's first drawn frame
@@ -28,7 +30,7 @@ cd "$root"
 
 seconds=60 settle=30 mode=side interval=60 minutes=0 runs=9 build_first=1 use_driver=0
 peers=(workrave safeeyes)
-zembo_env=() zembo_args=()
+zembo_env=() zembo_args=() zembo_exe=
 while (($#)); do
   case "$1" in
     --seconds) seconds=$2; shift ;;
@@ -37,6 +39,7 @@ while (($#)); do
     --driver) use_driver=1 ;;
     --zembo-env) zembo_env+=("$2"); shift ;;
     --zembo-arg) zembo_args+=("$2"); shift ;;
+    --exe) zembo_exe=$2; shift ;;
     --slope) mode=slope; minutes=$2; peers=(); shift ;;
     --interval) interval=$2; shift ;;
     --start) mode=start; if [[ ${2:-} =~ ^[0-9]+$ ]]; then runs=$2; shift; fi ;;
@@ -124,6 +127,17 @@ pss_kib() {  # PSS over a tree
   done
   echo $total
 }
+# Pages no other process maps. Unlike PSS this does not depend on what else
+# runs on the machine (other programs using the same libraries lower PSS),
+# so it is the steadier figure when comparing two builds on a busy machine.
+private_kib() {
+  local total=0 pid kib
+  for pid in $(tree "$1"); do
+    kib=$(awk '/^Private_(Clean|Dirty):/ {k += $2} END {print k + 0}' /proc/"$pid"/smaps_rollup 2>/dev/null || true)
+    total=$((total + ${kib:-0}))
+  done
+  echo $total
+}
 process_name() {
   local pid=$1 exe
   exe=$(basename "$(readlink /proc/"$pid"/exe 2>/dev/null)")
@@ -163,9 +177,9 @@ system_bus=$(head -n1 <<<"$system_bus_info")
 bus_pid[system]=$(tail -n1 <<<"$system_bus_info")
 
 if ((use_driver)); then
-  zembo=("$build/src/app/zembo_footprint_driver")
+  zembo=("${zembo_exe:-$build/src/app/zembo_footprint_driver}")
 else
-  zembo=("$build/src/zembo" --autostart)
+  zembo=("${zembo_exe:-$build/src/zembo}" --autostart)
 fi
 start_program zembo env "${zembo_env[@]}" "${zembo[@]}" "${zembo_args[@]}"
 for peer in "${peers[@]}"; do start_program "$peer" "$peer"; done
@@ -218,12 +232,12 @@ process_ticks() {  # utime + stime of one process
   read -r -a f < <(sed 's/^.*) //' /proc/"$1"/stat 2>/dev/null || echo)
   [ ${#f[@]} -gt 12 ] && echo $((f[11] + f[12])) || echo 0
 }
-declare -A ticks0 pid_ticks0 pss_sum pss_min pss_max bus_sum
+declare -A ticks0 pid_ticks0 pss_sum pss_min pss_max bus_sum private_sum
 t0=$(date +%s.%N)
 for name in "${names[@]}"; do
   ticks0[$name]=$(cpu_ticks "${program_pid[$name]}")
   for pid in $(tree "${program_pid[$name]}") $(tree "${bus_pid[$name]}"); do pid_ticks0[$pid]=$(process_ticks "$pid"); done
-  pss_sum[$name]=0 pss_min[$name]=0 pss_max[$name]=0 bus_sum[$name]=0
+  pss_sum[$name]=0 pss_min[$name]=0 pss_max[$name]=0 bus_sum[$name]=0 private_sum[$name]=0
 done
 # Memory is the mean of a sample every ten seconds over the window.
 count=0
@@ -236,6 +250,7 @@ while :; do
     ((pss_min[$name] == 0 || kib < pss_min[$name])) && pss_min[$name]=$kib
     ((kib > pss_max[$name])) && pss_max[$name]=$kib
     bus_sum[$name]=$((bus_sum[$name] + $(pss_kib "${bus_pid[$name]}")))
+    private_sum[$name]=$((private_sum[$name] + $(private_kib "${program_pid[$name]}")))
   done
   count=$((count + 1))
   ((elapsed >= seconds)) && break
@@ -246,31 +261,32 @@ done
 t1=$(date +%s.%N)
 still_running
 
-echo "Processes at the end of the window (PSS MiB, CPU % of one core over the window):"
+echo "Processes at the end of the window (PSS MiB, private MiB, CPU % of one core over the window):"
 for name in "${names[@]}"; do
   for owner in program bus; do
     if [ $owner = program ]; then top=${program_pid[$name]} label=$name; else top=${bus_pid[$name]} label="$name bus"; fi
     for pid in $(tree "$top"); do
       awk -v label="$label" -v process="$(process_name "$pid")" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
         -v c0="${pid_ticks0[$pid]:-0}" -v c1="$(process_ticks "$pid")" \
-        '/^Pss:/ { printf "  %-13s %-28s %6.1f %7.2f\n", label, process, $2 / 1024, 100 * (c1 - c0) / hz / (t1 - t0) }' \
+        '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { private += $2 }
+         END { printf "  %-13s %-28s %6.1f %6.1f %7.2f\n", label, process, pss / 1024, private / 1024, 100 * (c1 - c0) / hz / (t1 - t0) }' \
         /proc/"$pid"/smaps_rollup 2>/dev/null || true
     done
   done
 done
 echo
 printf 'Side by side over %s s after %s s of settling, pointer moved every 2 s:\n' "$seconds" "$settle"
-printf '%-10s %9s %15s %8s %11s %8s %12s\n' program "PSS MiB" "(min-max)" "x Zembo" "CPU % core" "x Zembo" "its bus MiB"
+printf '%-10s %9s %15s %8s %12s %11s %8s %12s\n' program "PSS MiB" "(min-max)" "x Zembo" "private MiB" "CPU % core" "x Zembo" "its bus MiB"
 for name in "${names[@]}"; do
   echo "$name $((pss_sum[$name] / count)) ${pss_min[$name]} ${pss_max[$name]}" \
-    "$(($(cpu_ticks "${program_pid[$name]}") - ticks0[$name])) $((bus_sum[$name] / count))"
+    "$(($(cpu_ticks "${program_pid[$name]}") - ticks0[$name])) $((bus_sum[$name] / count)) $((private_sum[$name] / count))"
 done | awk -v hz="$hz" -v t0="$t0" -v t1="$t1" '
   { name[NR] = $1; pss[NR] = $2 / 1024; lo[NR] = $3 / 1024; hi[NR] = $4 / 1024
-    cpu[NR] = 100 * $5 / hz / (t1 - t0); bus[NR] = $6 / 1024 }
+    cpu[NR] = 100 * $5 / hz / (t1 - t0); bus[NR] = $6 / 1024; private[NR] = $7 / 1024 }
   END {
     for (i = 1; i <= NR; i++)
-      printf "%-10s %9.1f %15s %8.2f %11.2f %8s %12.1f\n", name[i], pss[i], sprintf("(%.1f-%.1f)", lo[i], hi[i]),
-        pss[i] / pss[1], cpu[i], (cpu[1] > 0 ? sprintf("%.2f", cpu[i] / cpu[1]) : "-"), bus[i]
+      printf "%-10s %9.1f %15s %8.2f %12.1f %11.2f %8s %12.1f\n", name[i], pss[i], sprintf("(%.1f-%.1f)", lo[i], hi[i]),
+        pss[i] / pss[1], private[i], cpu[i], (cpu[1] > 0 ? sprintf("%.2f", cpu[i] / cpu[1]) : "-"), bus[i]
   }'
 if ((use_driver)); then
   echo
