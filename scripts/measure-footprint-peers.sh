@@ -205,9 +205,9 @@ still_running() {
 if [ "$mode" = slope ]; then
   echo "Zembo's PSS every $interval s for $minutes min (minute, MiB):"
   samples="$scratch/slope"
-  end=$((SECONDS + minutes * 60))
   sleep "$settle"
   start=$SECONDS
+  end=$((start + minutes * 60))
   while [ $SECONDS -le $end ]; do
     still_running || exit 1
     kib=$(pss_kib "${program_pid[zembo]}")
