@@ -203,7 +203,7 @@ still_running() {
 }
 
 if [ "$mode" = slope ]; then
-  echo "Zembo's PSS every $interval s for $minutes min (minute, MiB):"
+  echo "Zembo's memory every $interval s for $minutes min (minute, PSS MiB, private MiB):"
   samples="$scratch/slope"
   sleep "$settle"
   start=$SECONDS
@@ -211,16 +211,21 @@ if [ "$mode" = slope ]; then
   while [ $SECONDS -le $end ]; do
     still_running || exit 1
     kib=$(pss_kib "${program_pid[zembo]}")
-    awk -v t=$((SECONDS - start)) -v k="$kib" 'BEGIN { printf "%.1f %.1f\n", t / 60, k / 1024 }' | tee -a "$samples"
+    own=$(private_kib "${program_pid[zembo]}")
+    awk -v t=$((SECONDS - start)) -v k="$kib" -v p="$own" 'BEGIN { printf "%.1f %.1f %.1f\n", t / 60, k / 1024, p / 1024 }' |
+      tee -a "$samples"
     sleep "$interval"
   done
-  awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
+  # Private memory is the figure to trust on a shared machine: PSS also moves
+  # when other processes that map the same libraries start or end.
+  awk '{ n++; sx += $1; sy += $2; sp += $3; sxx += $1 * $1; sxy += $1 * $2; sxp += $1 * $3 }
+    NR == 1 { first = $2; first_private = $3 }
     END {
       if (n < 2) { print "too few samples for a slope"; exit }
-      slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
-      printf "fitted slope %.2f MiB/hour over %d samples (first %.1f MiB, mean %.1f MiB)\n", slope * 60, n, first, sy / n
-    }
-    NR == 1 { first = $2 }' "$samples"
+      d = n * sxx - sx * sx
+      printf "fitted slope PSS %.2f MiB/hour (first %.1f, mean %.1f), private %.2f MiB/hour (first %.1f, mean %.1f), %d samples\n",
+        60 * (n * sxy - sx * sy) / d, first, sy / n, 60 * (n * sxp - sx * sp) / d, first_private, sp / n, n
+    }' "$samples"
   exit 0
 fi
 
