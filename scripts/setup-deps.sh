@@ -19,6 +19,8 @@ packages=(
   xvfb openbox dbus dbus-x11 x11-utils imagemagick
   # browser for the page tests
   chromium
+  # libFuzzer: the fuzz targets are built and briefly run by the tests
+  clang-19 libclang-rt-19-dev
   # front end build
   nodejs
 )
