@@ -11,9 +11,11 @@ namespace zembo::commands {
 // program commands, matched by their exact name. Any other name gives nullopt
 // and the shell answers with its own not-found text.
 //
-// Runs on the main thread. Commands that only read memory or move windows
-// answer at once; those that touch the activity store or write files answer
-// later, from one worker thread that runs them in the order they arrived.
+// Runs on the main thread. Commands that read memory, move windows or change
+// the scheduler (whose batches are applied on the main thread, in the
+// scheduler's order) answer at once; those that touch the activity store or
+// write the settings answer later, from one worker thread that runs them in
+// the order they arrived. Arguments are checked at once either way.
 std::optional<shell::CommandOutcome> handle_page_command(shell::AppHandle& app, const shell::PageCommand& command);
 
 }  // namespace zembo::commands
