@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
     if (auto* answer = std::get_if<CommandAnswer>(&*outcome)) {
       *pending.answer = *answer;
     } else {
-      std::get<DeferredAnswer>(*outcome).when_complete(
-          [slot = pending.answer](CommandAnswer answer) { *slot = std::move(answer); });
+      // As the bridge does: the answer is handed over on the main thread.
+      std::get<DeferredAnswer>(*outcome).when_complete([slot = pending.answer, &app](CommandAnswer later) {
+        app.post_to_main_thread([slot, later] { *slot = later; });
+      });
     }
     return pending;
   };
