@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ struct BridgeCaller {
   bool local = true;
 };
 
+// Takes the answer envelope of one message; called once, on the main thread.
+using BridgeReply = std::function<void(std::string envelope)>;
+
 // Turns one page message into its answer envelope: checks the caller against
 // the page permissions, then runs the command or the built-in operation.
 class PageBridge {
@@ -36,11 +40,13 @@ class PageBridge {
              PageCommandHandler command_handler)
       : permissions_(permissions), listeners_(listeners), command_handler_(std::move(command_handler)) {}
 
-  std::string handle(std::string_view message_json, const BridgeCaller& caller, AppHandle& app,
-                     OwnWindowActions& window);
+  // Answers through `reply`, on the main thread: at once, or, when the
+  // command's handler answers later, through the app's main-thread queue.
+  void handle(std::string_view message_json, const BridgeCaller& caller, AppHandle& app, OwnWindowActions& window,
+              BridgeReply reply);
 
  private:
-  CommandAnswer invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app);
+  void invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app, BridgeReply reply);
   CommandAnswer operate(const BridgeRequest& request, const BridgeCaller& caller, OwnWindowActions& window);
 
   const config::PagePermissions& permissions_;
