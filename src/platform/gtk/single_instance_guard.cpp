@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "src/platform/gtk/process_info.h"
@@ -71,9 +72,15 @@ shell::Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
+// Hands one later start's arguments to the program; false when the instance
+// no longer takes them (it is ending).
+using Offer = std::function<bool(InstanceHandover)>;
+
 // One connection from a later start: only our own user is heard, and only
-// a bounded frame is read.
-void serve_connection(int fd, const std::function<void(InstanceHandover)>& deliver) {
+// a bounded frame is read. The start is acknowledged only once the program
+// has taken its arguments, so an instance that is ending closes the
+// connection unanswered and the later start goes on to wait for the lock.
+void serve_connection(int fd, const Offer& offer) {
   ucred peer{};
   socklen_t length = sizeof peer;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) return;
@@ -86,8 +93,7 @@ void serve_connection(int fd, const std::function<void(InstanceHandover)>& deliv
   if (!read_exactly(fd, body, *body_length)) return;
   auto handover = decode_handover_body(body);
   if (!handover) return;
-  write_all(fd, "\x01");
-  deliver(std::move(*handover));
+  if (offer(std::move(*handover))) write_all(fd, "\x01");
 }
 
 enum class HandOver { delivered, nobody_listening, failed };
@@ -111,14 +117,22 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
     return HandOver::failed;
   }
   set_timeouts(fd);
-  std::string ack;
-  const bool done = write_all(fd, frame) && read_exactly(fd, ack, 1) && ack[0] == '\x01';
-  ::close(fd);
-  if (!done) {
-    error = "the running instance did not take the arguments";
-    return HandOver::failed;
+  char ack = 0;
+  ssize_t got = -1;
+  int failure = 0;
+  if (write_all(fd, frame)) {
+    do {
+      got = ::recv(fd, &ack, 1, 0);
+    } while (got < 0 && errno == EINTR);
   }
-  return HandOver::delivered;
+  if (got < 0) failure = errno;
+  ::close(fd);
+  if (got == 1 && ack == '\x01') return HandOver::delivered;
+  // Closed unanswered, or dropped with the socket: the instance is ending
+  // and will let go of the lock.
+  if (got == 0 || failure == ECONNRESET || failure == EPIPE) return HandOver::nobody_listening;
+  error = "the running instance did not take the arguments";
+  return HandOver::failed;
 }
 
 }  // namespace
@@ -205,27 +219,61 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
     return std::unexpected(errno_text("unable to listen on " + socket_path.string(), failure));
   }
   ::chmod(socket_path.c_str(), 0600);
+  listen_fd_ = fd;
+  socket_path_ = socket_path;
 
-  auto deliver = [callback = on_handover_, post = std::move(post_to_main)](InstanceHandover handover) {
-    post([callback, handover = std::move(handover)]() mutable {
+  // The program takes a handover on the main thread, and only while it is
+  // not ending; the answer comes back here. A task the stopping loop drops
+  // breaks its promise, which counts as not taken.
+  Offer offer = [callback = on_handover_, post = std::move(post_to_main),
+                 stopped = stopped_](InstanceHandover handover) {
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = promise->get_future();
+    // The task holds the only reference, so a dropped task answers at once.
+    post([callback, stopped, taken = std::move(promise), handover = std::move(handover)]() mutable {
+      if (stopped->load()) {
+        taken->set_value(false);
+        return;
+      }
       if (callback) callback(std::move(handover));
+      taken->set_value(true);
     });
+    if (answer.wait_for(std::chrono::seconds(io_timeout_seconds)) != std::future_status::ready) return false;
+    try {
+      return answer.get();
+    } catch (const std::future_error&) {
+      return false;
+    }
   };
   // Connections are served off the main thread, so a slow peer never stalls
-  // the event loop; each handover is then posted to the main thread.
-  std::thread([fd, deliver] {
-    while (true) {
+  // the event loop.
+  std::thread([fd, offer = std::move(offer), stopped = stopped_] {
+    while (!stopped->load()) {
       const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        std::this_thread::sleep_for(100ms);
+        if (!stopped->load()) std::this_thread::sleep_for(100ms);
         continue;
       }
-      serve_connection(connection, deliver);
+      serve_connection(connection, offer);
       ::close(connection);
     }
+    ::close(fd);
   }).detach();
   return {};
+}
+
+void SingleInstanceGuard::stop_listening() {
+  if (listen_fd_ < 0 || stopped_->exchange(true)) return;
+  // A start from now on finds no socket and waits for the lock.
+  ::unlink(socket_path_.c_str());
+  // Wakes the listening thread, which closes the socket itself.
+  ::shutdown(listen_fd_, SHUT_RDWR);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+  stop_listening();
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 }  // namespace zembo::platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,10 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
 // One running instance per user session, keyed by the application identifier:
 // the first start holds a lock file and listens on a Unix socket beside it; a
 // later start hands its argument list and working directory over that socket
-// and ends with exit code 0 before it touches anything else.
+// and ends with exit code 0 before it touches anything else. Once the running
+// instance is ending it stops listening but keeps the lock until the process
+// is gone, so a start in that moment waits and becomes the next instance
+// instead of handing over to a program that will not open its window.
 class SingleInstanceGuard final : public shell::Service {
  public:
   using HandoverCallback = std::function<void(InstanceHandover)>;
@@ -26,13 +31,20 @@ class SingleInstanceGuard final : public shell::Service {
   explicit SingleInstanceGuard(shell::SecondInstanceCallback on_second_instance)
       : on_second_instance_(std::move(on_second_instance)) {}
   explicit SingleInstanceGuard(HandoverCallback on_handover) : on_handover_(std::move(on_handover)) {}
+  ~SingleInstanceGuard() override;
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
   std::string_view name() const override { return "single-instance"; }
   shell::Result<shell::ServiceSetup> setup(shell::ServiceContext& context) override;
+  void exit_requested() override { stop_listening(); }
 
   // The same steps for a given key, argument list and working directory.
   shell::Result<shell::ServiceSetup> claim(std::string_view identifier, const InstanceHandover& this_start,
                                            std::function<void(std::function<void()>)> post_to_main);
+
+  // Takes no further handover; the lock stays held. Main thread.
+  void stop_listening();
 
  private:
   shell::Result<void> listen(const std::filesystem::path& socket_path,
@@ -41,6 +53,10 @@ class SingleInstanceGuard final : public shell::Service {
   shell::SecondInstanceCallback on_second_instance_;
   HandoverCallback on_handover_;
   int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  std::filesystem::path socket_path_;
+  // Shared with the listening thread, which outlives nothing it needs.
+  std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zembo::platform
