@@ -25,6 +25,13 @@ class AppHandle {
 
   // Builds and registers a tray icon; the shell keeps it for the process's life.
   virtual Result<void> build_tray(TrayIconOptions options) = 0;
+
+  // Queues `task` to run on the main thread after everything queued before
+  // it; never waits and never runs the task at once, from any thread. False,
+  // and the task is dropped, once the event loop is stopping.
+  virtual bool post_to_main_thread(std::function<void()> task) = 0;
+  // True on the thread that runs the event loop.
+  virtual bool on_main_thread() const = 0;
 };
 
 }  // namespace zembo::shell

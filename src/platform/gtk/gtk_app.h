@@ -53,6 +53,8 @@ class GtkApp final : public shell::AppHandle {
   shell::StateRegistry& state() override { return registry_; }
   const shell::AppContext& context() const override { return context_; }
   shell::Result<void> build_tray(shell::TrayIconOptions options) override;
+  bool post_to_main_thread(std::function<void()> task) override { return queue_.post(std::move(task)); }
+  bool on_main_thread() const override { return queue_.on_main_thread(); }
 
   // Inside the platform layer.
   shell::MainThreadQueue& queue() { return queue_; }

@@ -1,0 +1,174 @@
+#include "src/engine/engine_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "src/engine/testing/engine_fixture.h"
+#include "src/state/shutdown.h"
+
+namespace zembo::engine {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::EngineFixture;
+
+double blink_elapsed(EngineFixture& fixture) {
+  auto scheduler = fixture.state->scheduler_lock.lock();
+  return (*scheduler)->state().timers.at("blink").active_elapsed_secs;
+}
+
+long count(const Lines& lines, const std::string& wanted) { return std::count(lines.begin(), lines.end(), wanted); }
+
+TEST(EnginePass, WithoutEventsThePagesGetTheStateOnceFromTheMainThread) {
+  EngineFixture fixture;
+  ASSERT_EQ(fixture.pass(), PassOutcome::ran);
+  EXPECT_TRUE(fixture.event_names().empty());
+  EXPECT_EQ(fixture.app.posted_count(), 1u);
+  fixture.drain();
+  EXPECT_EQ(fixture.event_names(), Lines{"state_changed"});
+}
+
+TEST(EnginePass, ElapsedTimeComesFromTheMonotonicClockOnly) {
+  EngineFixture fixture;
+  fixture.pass(1.0);
+  EXPECT_DOUBLE_EQ(blink_elapsed(fixture), 1.0);
+  fixture.clock->advance(-3'600'000);  // the wall clock is set back an hour
+  fixture.pass(1.0);
+  fixture.clock->advance(7'200'000);  // and forward two
+  fixture.pass(1.5);
+  EXPECT_DOUBLE_EQ(blink_elapsed(fixture), 3.5);
+}
+
+TEST(EnginePass, TheTrackingStateGoesOutAtFiveWholeSecondsOfGoodTicks) {
+  struct Case {
+    double after_secs;
+    bool sent;
+  };
+  for (const Case& c : {Case{4.9, false}, Case{5.0, true}}) {
+    EngineFixture fixture({.tracking_on = true});
+    fixture.pass(c.after_secs);
+    EXPECT_EQ(fixture.events_named("tracking_status_changed").size(), c.sent ? 1u : 0u) << c.after_secs;
+    EXPECT_EQ(fixture.app.desktop_services.tooltips.count("zembo-tray"), c.sent ? 1u : 0u) << c.after_secs;
+  }
+}
+
+TEST(EnginePass, TheTrackingTimerRestartsOnlyAfterItsStepRan) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.pass(5.0);
+  fixture.pass(4.0);
+  EXPECT_EQ(fixture.events_named("tracking_status_changed").size(), 1u);
+  fixture.pass(1.0);
+  EXPECT_EQ(fixture.events_named("tracking_status_changed").size(), 2u);
+}
+
+TEST(EnginePass, TheRuntimeStateIsSavedAtFifteenWholeSeconds) {
+  struct Case {
+    double after_secs;
+    bool saved;
+  };
+  for (const Case& c : {Case{14.9, false}, Case{15.0, true}}) {
+    EngineFixture fixture;
+    fixture.pass(c.after_secs);
+    EXPECT_EQ(std::filesystem::exists(fixture.paths().state_file), c.saved) << c.after_secs;
+  }
+}
+
+TEST(EnginePass, AFailedActivityTickStillSavesButSendsNoTrackingState) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.state->activity_lock.mark_poisoned();
+  fixture.pass(15.0);
+  EXPECT_TRUE(std::filesystem::exists(fixture.paths().state_file));
+  EXPECT_TRUE(fixture.events_named("tracking_status_changed").empty());
+  EXPECT_EQ(fixture.log_messages(),
+            Lines{"[ERROR] Activity tracking tick failed: Activity data error: poisoned lock: another task failed "
+                  "inside"});
+}
+
+TEST(EnginePass, APassAfterTheStopDoesNothing) {
+  EngineFixture fixture;
+  state::shutdown(*fixture.state);
+  EXPECT_EQ(fixture.pass(), PassOutcome::stopped);
+  EXPECT_EQ(fixture.app.posted_count(), 0u);
+  EXPECT_EQ(fixture.journal_kinds(), Lines{"app_stopped"});
+}
+
+TEST(EnginePass, BatchesPostedBeforeTheStopAreDropped) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.pass();  // a warning, queued for the main thread
+  state::shutdown(*fixture.state);
+  fixture.drain();
+  EXPECT_EQ(fixture.journal_kinds(), Lines{"app_stopped"});
+  EXPECT_FALSE(fixture.app.window_host.has_window("warning"));
+}
+
+// A poisoned scheduler lock during a break would leave the overlays over the
+// whole desktop for the rest of the run.
+TEST(EnginePass, APoisonedSchedulerLockTakesTheBreakWindowsDownOnceAndSaysSoOnce) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  fixture.probe->set_last_external_window(platform::FocusRestoreTarget{42});
+  fixture.pass();
+  fixture.drain();
+  fixture.pass(10.0);
+  fixture.drain();
+  ASSERT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+
+  fixture.state->scheduler_lock.mark_poisoned();
+  fixture.pass();
+  fixture.drain();
+  fixture.pass();
+  fixture.drain();
+
+  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_EQ(fixture.probe->restored_targets(), std::vector<platform::FocusRestoreTarget>{{42}});
+  EXPECT_EQ(count(fixture.log_messages(), "[ERROR] Scheduler event failed: poisoned lock: another task failed inside"),
+            1);
+}
+
+// Throws from the lock test, which runs under the activity lock.
+struct ThrowingProbe final : platform::DesktopProbe {
+  std::uint64_t system_idle_seconds() override { return 0; }
+  std::optional<platform::ForegroundApplication> foreground_application() override { return std::nullopt; }
+  bool session_is_locked() override { throw std::runtime_error("lock state unreadable"); }
+  void remember_external_foreground() override {}
+  std::optional<platform::FocusRestoreTarget> last_external_foreground_window() override { return std::nullopt; }
+  bool restore_focus(platform::FocusRestoreTarget) override { return false; }
+  std::expected<void, std::string> start_foreground_monitor() override { return {}; }
+};
+
+TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.ports.probe = std::make_shared<ThrowingProbe>();
+  int waits = 0;
+  fixture.ports.wait_before_pass = [&] {
+    fixture.monotonic->advance_secs(1.0);
+    if (++waits == 4) fixture.state->stopping.store(true);
+  };
+
+  engine_loop(fixture.app, fixture.ports);
+
+  EXPECT_TRUE(fixture.state->activity_lock.poisoned());
+  EXPECT_FALSE(fixture.state->scheduler_lock.poisoned());
+  // Passes two and three went on and found the lock poisoned.
+  EXPECT_EQ(count(fixture.log_messages(),
+                  "[ERROR] Activity tracking tick failed: Activity data error: poisoned lock: another task failed "
+                  "inside"),
+            2);
+  EXPECT_EQ(fixture.app.posted_count(), 3u);
+}
+
+TEST(EngineLoop, TheLoopWaitsBeforeEachPassAndEndsAtTheStop) {
+  EngineFixture fixture;
+  std::vector<std::string> order;
+  fixture.ports.wait_before_pass = [&] {
+    order.push_back("wait");
+    if (order.size() == 3) state::shutdown(*fixture.state);
+  };
+  engine_loop(fixture.app, fixture.ports);
+  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(fixture.app.posted_count(), 2u);
+}
+
+}  // namespace
+}  // namespace zembo::engine
