@@ -14,9 +14,10 @@
 
 namespace zembo::shell {
 
-// Answers a program command, or nullopt for a name it does not know (the
-// shell then answers with its own not-found text).
-using PageCommandHandler = std::function<std::optional<CommandAnswer>(AppHandle&, const PageCommand&)>;
+// Answers a program command, now or later (a DeferredAnswer), or gives
+// nullopt for a name it does not know (the shell then answers with its own
+// not-found text). It runs on the main thread.
+using PageCommandHandler = std::function<std::optional<CommandOutcome>(AppHandle&, const PageCommand&)>;
 using WindowEventHandler = std::function<void(AppHandle&, const std::string& label, WindowEvent&)>;
 using SetupHook = std::function<Result<void>(AppHandle&)>;
 using RunEventCallback = std::function<void(AppHandle&, const RunEvent&)>;

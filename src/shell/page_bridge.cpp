@@ -14,25 +14,28 @@ CommandAnswer null_answer(Result<void> done) {
 
 }  // namespace
 
-std::string PageBridge::handle(std::string_view message_json, const BridgeCaller& caller, AppHandle& app,
-                               OwnWindowActions& window) {
+void PageBridge::handle(std::string_view message_json, const BridgeCaller& caller, AppHandle& app,
+                        OwnWindowActions& window, BridgeReply reply) {
   auto request = parse_bridge_request(message_json);
-  if (!request) return error_envelope(request.error());
-  if (request->kind == BridgeRequest::Kind::invoke) return envelope_of(invoke(*request, caller, app));
-  return envelope_of(operate(*request, caller, window));
+  if (!request) return reply(error_envelope(request.error()));
+  if (request->kind == BridgeRequest::Kind::invoke) return invoke(*request, caller, app, std::move(reply));
+  reply(envelope_of(operate(*request, caller, window)));
 }
 
-CommandAnswer PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app) {
+void PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app,
+                        BridgeReply reply) {
   if (auto allowed = config::check_own_command(permissions_, request.command, page_caller(caller)); !allowed) {
-    return std::unexpected(allowed.error());
+    return reply(error_envelope(allowed.error()));
   }
-  if (command_handler_) {
-    if (std::optional<CommandAnswer> answer =
-            command_handler_(app, PageCommand{request.command, request.args_json, caller.window_label})) {
-      return *answer;
-    }
-  }
-  return std::unexpected(command_not_found_text(request.command));
+  std::optional<CommandOutcome> outcome;
+  if (command_handler_) outcome = command_handler_(app, PageCommand{request.command, request.args_json, caller.window_label});
+  if (!outcome) return reply(error_envelope(command_not_found_text(request.command)));
+  if (auto* answer = std::get_if<CommandAnswer>(&*outcome)) return reply(envelope_of(*answer));
+  std::get<DeferredAnswer>(*outcome).when_complete([reply, post = to_main_thread_](CommandAnswer answer) {
+    std::string envelope = envelope_of(answer);
+    if (!post) return reply(std::move(envelope));
+    post([reply, envelope = std::move(envelope)] { reply(envelope); });
+  });
 }
 
 CommandAnswer PageBridge::operate(const BridgeRequest& request, const BridgeCaller& caller,

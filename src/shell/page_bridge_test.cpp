@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "src/shell/testing/fake_app.h"
 
 namespace zembo::shell {
@@ -26,7 +28,10 @@ class PageBridgeTest : public ::testing::Test {
  protected:
   std::string send(std::string_view message, std::string label = "quick", bool local = true) {
     BridgeCaller caller{7, std::move(label), local ? "zembo://app/index.html#/quick" : "https://elsewhere", local};
-    return bridge.handle(message, caller, app, window);
+    std::vector<std::string> replies;
+    bridge.handle(message, caller, app, window, [&replies](std::string envelope) { replies.push_back(envelope); });
+    EXPECT_EQ(replies.size(), 1u) << message;
+    return replies.empty() ? std::string() : replies.front();
   }
 
   testing::FakeApp app;
@@ -34,7 +39,7 @@ class PageBridgeTest : public ::testing::Test {
   ListenerRegistry listeners;
   std::vector<PageCommand> commands;
   PageBridge bridge{config::page_permissions(), listeners,
-                    [this](AppHandle&, const PageCommand& command) -> std::optional<CommandAnswer> {
+                    [this](AppHandle&, const PageCommand& command) -> std::optional<CommandOutcome> {
                       commands.push_back(command);
                       if (command.name == "get_state") return std::string(R"({"status":"ok"})");
                       if (command.name == "skip_break") return std::unexpected(std::string("Unknown break: x"));
@@ -103,6 +108,66 @@ TEST_F(PageBridgeTest, ListenAndUnlistenKeepTheViewsRegistrations) {
   // A window outside the patterns may not listen.
   send(R"({"kind":"operation","operation":"event.listen","event":"state_changed"})", "main");
   EXPECT_TRUE(listeners.listeners_of("state_changed").empty());
+}
+
+// A command answered later reaches the page once, through the main thread,
+// whether it was completed before or after the bridge asked for it; one the
+// handler drops unanswered still answers.
+TEST(PageBridgeDeferredTest, LaterAnswersArriveOnceThroughTheMainThread) {
+  testing::FakeApp app;
+  ListenerRegistry listeners;
+  std::vector<std::function<void()>> main_thread;
+  std::vector<DeferredAnswer> pending;
+  bool complete_at_once = false;
+  PageBridge bridge{config::page_permissions(), listeners,
+                    [&](AppHandle&, const PageCommand& command) -> std::optional<CommandOutcome> {
+                      DeferredAnswer answer(command.name);
+                      if (complete_at_once) answer.complete(std::string("\"early\""));
+                      pending.push_back(answer);
+                      return answer;
+                    },
+                    [&](std::function<void()> task) {
+                      main_thread.push_back(std::move(task));
+                      return true;
+                    }};
+  class NoWindow : public OwnWindowActions {
+    Result<void> hide() override { return {}; }
+    Result<void> minimize() override { return {}; }
+    Result<void> start_dragging() override { return {}; }
+    Result<void> toggle_maximize() override { return {}; }
+  } window;
+  const BridgeCaller caller{1, "dashboard", "zembo://app/index.html#/dashboard", true};
+  std::vector<std::string> replies;
+  auto send = [&](std::string_view command) {
+    bridge.handle(R"({"kind":"invoke","command":")" + std::string(command) + R"(","args":{}})", caller, app, window,
+                  [&replies](std::string envelope) { replies.push_back(envelope); });
+  };
+
+  send("query_activity_dashboard");
+  EXPECT_TRUE(replies.empty());
+  std::thread worker([&] {
+    pending.back().complete(std::string(R"({"rangeDays":7})"));
+    pending.back().complete(std::unexpected(std::string("second answer")));
+  });
+  worker.join();
+  EXPECT_TRUE(replies.empty()) << "answers wait for the main thread";
+  ASSERT_EQ(main_thread.size(), 1u);
+  main_thread.front()();
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"ok":{"rangeDays":7}})"});
+
+  complete_at_once = true;
+  send("export_activity");
+  ASSERT_EQ(main_thread.size(), 2u);
+  main_thread.back()();
+  EXPECT_EQ(replies.back(), R"({"ok":"early"})");
+
+  complete_at_once = false;
+  send("delete_activity_history");
+  pending.clear();
+  ASSERT_EQ(main_thread.size(), 3u);
+  main_thread.back()();
+  EXPECT_EQ(replies.back(), R"({"error":"command delete_activity_history ended without an answer"})");
+  EXPECT_EQ(replies.size(), 3u);
 }
 
 TEST_F(PageBridgeTest, MalformedMessagesAnswerAnError) {

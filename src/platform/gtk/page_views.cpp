@@ -48,25 +48,32 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   const std::string message = json != nullptr ? json : "";
   g_free(json);
 
-  std::string envelope;
-  if (PageWindow* window = tag->app->window_host().find(tag->label); window != nullptr) {
-    const char* uri = webkit_web_view_get_uri(window->view);
-    const std::string page = uri != nullptr ? uri : "";
-    shell::BridgeCaller caller{tag->view_id, tag->label, page, shell::is_local_page_url(page)};
-    PageWindowActions actions(*window);
-    envelope = tag->app->bridge().handle(message, caller, *tag->app, actions);
-  } else {
-    envelope = shell::error_envelope(shell::window_not_found_text(tag->label));
-  }
   JSCContext* script_context = jsc_value_get_context(value);
   // The first message's script context is kept for the life of the process,
   // so the JavaScript VM behind the replies is built once instead of being
   // torn down and rebuilt around every message.
   static JSCContext* kept_context = JSC_CONTEXT(g_object_ref(script_context));
   (void)kept_context;
-  JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
+  // A command may answer after this signal returns; the reply and its
+  // context are held until then.
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(script_context);
+  shell::BridgeReply respond = [reply, script_context](std::string envelope) {
+    JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    g_object_unref(script_context);
+    webkit_script_message_reply_unref(reply);
+  };
+  if (PageWindow* window = tag->app->window_host().find(tag->label); window != nullptr) {
+    const char* uri = webkit_web_view_get_uri(window->view);
+    const std::string page = uri != nullptr ? uri : "";
+    shell::BridgeCaller caller{tag->view_id, tag->label, page, shell::is_local_page_url(page)};
+    PageWindowActions actions(*window);
+    tag->app->bridge().handle(message, caller, *tag->app, actions, std::move(respond));
+  } else {
+    respond(shell::error_envelope(shell::window_not_found_text(tag->label)));
+  }
   return TRUE;
 }
 
