@@ -148,6 +148,18 @@ xcb_window_t DesktopSession::active_window() {
   return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply));
 }
 
+std::optional<Rectangle> DesktopSession::geometry(xcb_window_t window) {
+  Freed size{xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+  Freed place{
+      xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr)};
+  if (!size || !place) return std::nullopt;
+  return Rectangle{place->dst_x, place->dst_y, size->width, size->height};
+}
+
+void DesktopSession::click_into(xcb_window_t window) {
+  if (auto where = geometry(window)) click(where->x + where->width / 2, where->y + where->height / 2, 1);
+}
+
 Rectangle DesktopSession::work_area() {
   Freed reply{xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr)};

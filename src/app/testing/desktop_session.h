@@ -57,6 +57,10 @@ class DesktopSession {
   std::optional<ScreenWindow> shown_zembo_window(const std::string& title);
 
   xcb_window_t active_window();
+  // Where a window is on the screen, by its id.
+  std::optional<Rectangle> geometry(xcb_window_t window);
+  // Clicks into the window, as a user bringing it to the front.
+  void click_into(xcb_window_t window);
   Rectangle work_area();
   Rectangle screen_size();
 
