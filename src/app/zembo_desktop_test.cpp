@@ -220,7 +220,10 @@ TEST_F(ZemboDesktop, TheSwitchesChooseTheFirstWindow) {
         EXPECT_FALSE(desktop_.shown_zembo_window(other)) << label << " " << other;
       }
     }
-    if (c.arguments.empty()) testing::screenshot(screenshot_path("quick-panel"));
+    if (c.arguments.empty()) {
+      std::this_thread::sleep_for(1500ms);  // the page draws a moment after the window shows
+      testing::screenshot(screenshot_path("quick-panel"));
+    }
     stop(zembo);
   }
 }
