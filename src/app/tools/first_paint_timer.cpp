@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int result = 1;
+  bool shown = false;
   const auto deadline = started + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
@@ -108,7 +109,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zembo ended before its quick panel was drawn\n");
       return 1;
     }
-    if (auto panel = find_panel(connection, root); panel && painted(connection, *panel)) {
+    auto panel = find_panel(connection, root);
+    if (panel && !shown) {
+      shown = true;
+      // On the error output, so the script reads only the figure asked for.
+      std::fprintf(stderr, "shown after %.0f ms\n",
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    if (panel && painted(connection, *panel)) {
       const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
       std::printf("%.0f\n", elapsed.count());
       result = 0;
