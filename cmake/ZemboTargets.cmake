@@ -5,6 +5,12 @@ add_library(zembo_options INTERFACE)
 target_compile_options(zembo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 if(ZEMBO_WERROR)
   target_compile_options(zembo_options INTERFACE -Werror)
+  # libstdc++ 12 calls its own deprecated std::get_temporary_buffer inside
+  # std::stable_sort, and clang 19 reports that at our call sites. GCC builds
+  # still fail on deprecations of our own.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 19)
+    target_compile_options(zembo_options INTERFACE -Wno-error=deprecated-declarations)
+  endif()
 endif()
 if(ZEMBO_FUZZ)
   # Coverage feedback must come from the library under test, not only the harness.
@@ -51,17 +57,40 @@ function(zembo_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options benchmark::benchmark)
 endfunction()
 
-# zembo_add_fuzzer(<name> SOURCES ... [LIBS ...]) -- libFuzzer targets, built
-# only with ZEMBO_FUZZ=ON and clang (scripts/fuzz.sh).
+# zembo_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <seed folder> [MAX_LEN <bytes>])
+# libFuzzer targets, built only with ZEMBO_FUZZ=ON and clang. Each is listed
+# in <build>/fuzzers.txt with its seed corpus, so scripts/fuzz.sh finds every
+# target without a list of its own.
 function(zembo_add_fuzzer name)
   if(NOT ZEMBO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_CORPUS)
+    message(FATAL_ERROR "zembo_add_fuzzer(${name}): CORPUS is required")
+  endif()
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 8192)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zembo_options)
+  set_property(GLOBAL APPEND PROPERTY ZEMBO_FUZZERS
+    "${name} $<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS} ${ARG_MAX_LEN}")
+  set_property(GLOBAL APPEND PROPERTY ZEMBO_FUZZER_TARGETS ${name})
+endfunction()
+
+# Writes the list of fuzz targets and a `fuzzers` target that builds them all.
+function(zembo_write_fuzzer_list)
+  if(NOT ZEMBO_FUZZ)
+    return()
+  endif()
+  get_property(lines GLOBAL PROPERTY ZEMBO_FUZZERS)
+  get_property(targets GLOBAL PROPERTY ZEMBO_FUZZER_TARGETS)
+  list(JOIN lines "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${text}\n")
+  add_custom_target(fuzzers DEPENDS ${targets})
 endfunction()
 
 # Adds every directory below the calling one that has a CMakeLists.txt, so a

@@ -17,8 +17,12 @@ packages=(
   xdg-utils
   # virtual display, window manager and session bus for headless runs and tests
   xvfb openbox dbus dbus-x11 x11-utils imagemagick
+  # a private X server with two monitors for the full-screen tests
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # browser for the page tests
   chromium
+  # libFuzzer: the fuzz targets are built and briefly run by the tests
+  clang-19 libclang-rt-19-dev
   # front end build
   nodejs
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test of Zembo: the C++ tests through CTest, window tests on a
-# private virtual display, then the page tests. Ends with one summary line.
+# private virtual display, the page tests, then a short run of every fuzz
+# target. Ends with one summary line.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -48,6 +49,19 @@ if [ -x pages/scripts/test.sh ]; then
   elif [ "$pages_rc" -ne 0 ]; then
     failed=$((failed + 1))
   fi
+fi
+
+# Every fuzz target must still build and get through its seeds and a few
+# seconds of fuzzing; the long runs stay with scripts/fuzz.sh.
+counts=$(mktemp)
+scripts/fuzz.sh --smoke "$counts"
+fuzz_rc=$?
+if [ -s "$counts" ]; then
+  read -r p f <"$counts"
+  passed=$((passed + p))
+  failed=$((failed + f))
+elif [ "$fuzz_rc" -ne 0 ]; then
+  failed=$((failed + 1))
 fi
 
 echo

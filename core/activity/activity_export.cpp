@@ -7,7 +7,7 @@
 
 #include "core/activity/activity_dashboard.h"
 #include "core/json/json_codec.h"
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 
 namespace zembo {
 namespace {

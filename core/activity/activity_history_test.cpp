@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/activity/activity_store_for_tests.h"
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 
 namespace zembo {
 namespace {

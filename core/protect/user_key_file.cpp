@@ -10,7 +10,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "core/posix/file_descriptor.h"
+#include "core/files/file_descriptor.h"
 #include "core/protect/random_bytes.h"
 
 namespace zembo::protect {

@@ -3,7 +3,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "core/storage/storage_error.h"
+#include "core/files/storage_error.h"
 
 namespace zembo {
 

@@ -11,8 +11,8 @@
 #include "core/settings/settings.h"
 #include "core/state/persisted_state.h"
 #include "core/storage/app_paths.h"
-#include "core/storage/atomic_save.h"
-#include "core/storage/storage_error.h"
+#include "core/files/atomic_save.h"
+#include "core/files/storage_error.h"
 #include "core/time/wall_clock.h"
 
 namespace zembo {

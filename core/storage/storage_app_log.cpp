@@ -1,4 +1,4 @@
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 #include "core/storage/storage.h"
 #include "core/time/local_time.h"
 

@@ -1,6 +1,6 @@
 #include <system_error>
 
-#include "core/storage/file_io.h"
+#include "core/files/file_io.h"
 #include "core/storage/storage.h"
 #include "core/time/local_time.h"
 

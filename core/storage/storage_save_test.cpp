@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/storage/read_json.h"
+#include "core/files/read_json.h"
 #include "core/storage/storage.h"
 #include "core/storage/storage_test_folder.h"
 

@@ -1,8 +1,8 @@
 import { DashboardView } from "./views/DashboardView.jsx";
-import { OverlayView } from "./views/OverlayView.jsx";
-import { QuickPanelView } from "./views/QuickPanelView.jsx";
-import { SettingsView } from "./views/SettingsView.jsx";
-import { WarningView } from "./views/WarningView.jsx";
+import { OverlayView } from "./features/overlay/OverlayView.jsx";
+import { QuickPanelView } from "./features/quick-panel/QuickPanelView.jsx";
+import { SettingsView } from "./features/settings/SettingsView.jsx";
+import { WarningView } from "./features/warning/WarningView.jsx";
 
 // The route is the word after "#/" in the window's address; anything after a
 // "?" belongs to the host (the overlay's monitor role) and is not read.

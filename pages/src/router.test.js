@@ -1,10 +1,10 @@
 import { describe, expect, test } from "vitest";
 import { routeFromHash, viewForRoute } from "./router.js";
 import { DashboardView } from "./views/DashboardView.jsx";
-import { OverlayView } from "./views/OverlayView.jsx";
-import { QuickPanelView } from "./views/QuickPanelView.jsx";
-import { SettingsView } from "./views/SettingsView.jsx";
-import { WarningView } from "./views/WarningView.jsx";
+import { OverlayView } from "./features/overlay/OverlayView.jsx";
+import { QuickPanelView } from "./features/quick-panel/QuickPanelView.jsx";
+import { SettingsView } from "./features/settings/SettingsView.jsx";
+import { WarningView } from "./features/warning/WarningView.jsx";
 
 const views = { QuickPanelView, SettingsView, DashboardView, WarningView, OverlayView };
 

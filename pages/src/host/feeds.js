@@ -3,15 +3,17 @@ import { HostApi } from "./host-api.js";
 
 // A view's live copy of one host value: null until something arrives, then
 // whatever arrived last. The first read and the event subscription start
-// together; neither waits for the other, and values replace each other in
-// arrival order (a late read answer may replace a newer event, by design).
-// After unmount nothing changes the value, and a subscription that lands late
-// is cancelled the moment it lands.
+// together; neither waits for the other. The read only fills the gap until
+// the first event: once an event has arrived, a read answer that comes later
+// is older than what is shown and is dropped. After unmount nothing changes
+// the value, and a subscription that lands late is cancelled the moment it
+// lands.
 function useHostFeed(read, subscribe, name) {
   const [value, setValue] = useState(null);
 
   useEffect(() => {
     let live = true;
+    let eventArrived = false;
     let unsubscribe = null;
     const report = (what) => (error) => {
       if (live) console.error(`${name}: ${what} failed:`, error);
@@ -21,11 +23,13 @@ function useHostFeed(read, subscribe, name) {
     };
 
     read().then((answer) => {
-      if (live) setValue(answer);
+      if (live && !eventArrived) setValue(answer);
     }, report("read"));
 
     subscribe((payload) => {
-      if (live) setValue(payload);
+      if (!live) return;
+      eventArrived = true;
+      setValue(payload);
     }).then((unlisten) => {
       if (live) unsubscribe = unlisten;
       else cancel(unlisten);

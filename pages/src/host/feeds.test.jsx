@@ -38,23 +38,35 @@ describe.each(feeds)("$name", ({ useFeed, read, event }) => {
     removeFakeHost();
   });
 
-  test("reads and subscribes at once, and applies values in arrival order", async () => {
+  test("reads and subscribes at once, shows the read, then every event in arrival order", async () => {
     render(<Probe />);
     expect(shown()).toBe("none");
     expect(host.calls).toEqual([{ command: read, args: {} }]);
     expect(host.pendingListenCount(event)).toBe(1);
 
+    await settle(() => host.answer(read, { v: "read" }));
+    expect(shown()).toBe("read");
+    await settle(() => host.acceptListen(event));
+    await settle(() => host.emit(event, { v: "event 1" }));
+    expect(shown()).toBe("event 1");
+    await settle(() => host.emit(event, { v: "event 2" }));
+    expect(shown()).toBe("event 2");
+    expect(console.error).not.toHaveBeenCalled();
+  });
+
+  test("a read that answers after an event is older than it and is dropped", async () => {
+    render(<Probe />);
     await settle(() => host.acceptListen(event));
     await settle(() => host.emit(event, { v: "event 1" }));
     expect(shown()).toBe("event 1");
 
-    // The read answers after the event: it still replaces it.
-    await settle(() => host.answer(read, { v: "read" }));
-    expect(shown()).toBe("read");
+    const rendersBeforeAnswer = renders.length;
+    await settle(() => host.answer(read, { v: "stale read" }));
+    expect(shown()).toBe("event 1");
+    expect(renders.length).toBe(rendersBeforeAnswer);
 
     await settle(() => host.emit(event, { v: "event 2" }));
     expect(shown()).toBe("event 2");
-    expect(console.error).not.toHaveBeenCalled();
   });
 
   test("replaces the value whole", async () => {
@@ -124,10 +136,10 @@ describe.each(feeds)("$name", ({ useFeed, read, event }) => {
 
     await settle(() => host.answer(read, { v: "read of the first mount" }));
     expect(shown()).toBe("none");
-    await settle(() => host.emit(event, { v: "event" }));
-    expect(shown()).toBe("event");
     await settle(() => host.answer(read, { v: "read" }));
     expect(shown()).toBe("read");
+    await settle(() => host.emit(event, { v: "event" }));
+    expect(shown()).toBe("event");
 
     unmount();
     expect(host.listenerCount(event)).toBe(0);

@@ -51,10 +51,13 @@ shell::Result<void> AutostartService::enable() {
     }
     written += static_cast<std::size_t>(step);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int failure = errno;
+  // The descriptor is closed whether or not the data reached the disk.
+  const int sync_failure = ::fsync(fd) == 0 ? 0 : errno;
+  const int close_failure = ::close(fd) == 0 ? 0 : errno;
+  if (sync_failure != 0 || close_failure != 0) {
     ::unlink(temporary.c_str());
-    return std::unexpected(system_error_text("unable to write " + temporary.string(), failure));
+    return std::unexpected(
+        system_error_text("unable to write " + temporary.string(), sync_failure != 0 ? sync_failure : close_failure));
   }
   if (::rename(temporary.c_str(), entry_path_.c_str()) != 0) {
     const int failure = errno;

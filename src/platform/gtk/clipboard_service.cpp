@@ -10,10 +10,11 @@ shell::Result<void> ClipboardService::write_text(const std::string& text) {
   }
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   if (clipboard == nullptr) return std::unexpected(std::string("no clipboard on this display"));
+  // Only the selection is taken: handing the text to a clipboard manager
+  // waits for it in a nested event loop (up to ten seconds when it never
+  // answers), and every command, tray item and exit request would then run
+  // inside this call.
   gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
-  // Hand the text to a clipboard manager, where there is one, so it outlives us.
-  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-  gtk_clipboard_store(clipboard);
   return {};
 }
 

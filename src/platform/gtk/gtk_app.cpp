@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "src/platform/gtk/desktop_color_scheme.h"
 #include "src/platform/gtk/gtk_desktop_services.h"
 #include "src/platform/gtk/gtk_page_bus.h"
 #include "src/platform/gtk/gtk_window_host.h"
@@ -83,6 +84,8 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   display_owner = app.get();
   XSetIOErrorHandler(on_display_lost);
   app->loop_ = g_main_loop_new(nullptr, FALSE);
+  // Before any page exists, so each page starts in the desktop's scheme.
+  app->color_scheme_ = DesktopColorScheme::follow();
 
   const config::WindowIcon& icon = app->context_.config.default_window_icon;
   GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());

@@ -17,6 +17,7 @@ class GtkWindowHost;
 class GtkPageBus;
 class GtkDesktopServices;
 class TrayIcon;
+class DesktopColorScheme;
 
 // The shell on GTK3 and WebKit2GTK: one process, one main thread that owns
 // every GTK and WebKit object, windows that each hold one web view.
@@ -88,6 +89,7 @@ class GtkApp final : public shell::AppHandle {
   std::unique_ptr<GtkPageBus> page_bus_;
   std::unique_ptr<GtkDesktopServices> desktop_services_;
   std::vector<std::unique_ptr<TrayIcon>> trays_;
+  std::unique_ptr<DesktopColorScheme> color_scheme_;
   GdkPixbuf* window_icon_ = nullptr;
   GMainLoop* loop_ = nullptr;
   shell::RunEventCallback on_run_event_;

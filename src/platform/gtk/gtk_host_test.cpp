@@ -1,6 +1,8 @@
 // The host on a real X server (the test script's Xvfb with openbox): pages
 // served from a fixture front end, commands, events, the policy, window
-// operations and desktop services.
+// operations and desktop services, each checked where the desktop sees it:
+// window properties on the X server, pointer input through XTest, an XEmbed
+// tray, a notification daemon and a desktop portal on the session bus.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -21,7 +24,14 @@
 #include "src/platform/gtk/autostart_service.h"
 #include "src/platform/gtk/clipboard_service.h"
 #include "src/platform/gtk/gtk_app.h"
+#include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/notification_service.h"
 #include "src/platform/gtk/process_info.h"
+#include "src/platform/gtk/testing/stand_in_desktop_portal.h"
+#include "src/platform/gtk/testing/stand_in_notification_service.h"
+#include "src/platform/gtk/testing/gtk_x_window.h"
+#include "src/platform/gtk/testing/x_test_client.h"
+#include "src/platform/gtk/testing/xembed_tray_host.h"
 
 namespace zembo::platform {
 namespace {
@@ -37,6 +47,7 @@ struct Report {
 std::vector<Report> reports;         // main thread only
 std::vector<std::string> loaded;     // labels whose fixture finished
 std::vector<shell::RunEvent::Kind> run_events;
+std::vector<shell::TrayIconEvent> tray_events;
 
 std::optional<shell::CommandAnswer> fixture_commands(shell::AppHandle&, const shell::PageCommand& command) {
   const nlohmann::json args = nlohmann::json::parse(command.args_json);
@@ -61,7 +72,17 @@ std::string temporary_folder(const char* name) {
 class GtkHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (app != nullptr) return;  // one program per process, whichever suite starts it
     setenv("XDG_CONFIG_HOME", temporary_folder("config").c_str(), 1);
+    // GNOME's settings live in this process only, so the test can change them.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    // The desktop around the program, in place before it starts.
+    portal = new testing::StandInDesktopPortal();
+    ASSERT_TRUE(portal->start(0)) << portal->error();
+    notification_daemon = new testing::StandInNotificationService();
+    ASSERT_TRUE(notification_daemon->start()) << notification_daemon->error();
+    tray_host = new testing::XEmbedTrayHost();
+    ASSERT_TRUE(tray_host->start(tray_x, tray_y)) << "another system tray runs on this display";
     shell::AppContext context{
         config::application_config(config::page_assets_from(zembo::fixture_pages::page_files(),
                                                             zembo::fixture_pages::page_script_sha256_base64())),
@@ -69,6 +90,7 @@ class GtkHost : public ::testing::Test {
     shell::AppBuilder builder;
     builder.service(std::make_unique<ClipboardService>())
         .service(std::make_unique<AutostartService>(std::vector<std::string>{"--autostart"}))
+        .service(std::make_unique<NotificationService>())
         .page_command_handler(fixture_commands);
     auto built = GtkApp::build(builder.take(), std::move(context));
     ASSERT_TRUE(built) << built.error();
@@ -105,7 +127,62 @@ class GtkHost : public ::testing::Test {
         << "the declared pages did not finish loading";
   }
 
+  // Runs a script in a window's page and answers its value as text.
+  static std::string evaluate(std::string_view label, const std::string& script) {
+    struct Outcome {
+      bool done = false;
+      std::string text;
+    } outcome;
+    PageWindow* window = app->window_host().find(label);
+    if (window == nullptr) return "no window";
+    webkit_web_view_evaluate_javascript(
+        window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* out = static_cast<Outcome*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            out->text = std::string("error: ") + error->message;
+            g_error_free(error);
+          } else {
+            gchar* text = jsc_value_to_string(value);
+            out->text = text;
+            g_free(text);
+            g_object_unref(value);
+          }
+          out->done = true;
+        },
+        &outcome);
+    pump_until([&] { return outcome.done; });
+    return outcome.text;
+  }
+
+  static xcb_window_t xid_of(std::string_view label) {
+    PageWindow* window = app->window_host().find(label);
+    return window == nullptr ? 0 : testing::x_window_of(window->window);
+  }
+
+  static void build_shown(std::string_view label, shell::PhysicalPosition position, bool focused, bool focusable) {
+    shell::WindowOptions options;
+    options.label = std::string(label);
+    options.title = "Zembo " + options.label;
+    options.page_address = "index.html";
+    options.inner_size = {400, 300};
+    options.position = position;
+    options.decorations = false;
+    options.focused = focused;
+    options.focusable = focusable;
+    options.visible = true;
+    ASSERT_TRUE(app->windows().build_window(options));
+    ASSERT_TRUE(pump_until([&] { return has_loaded(label); }));
+  }
+
+  static constexpr int tray_x = 1800;
+  static constexpr int tray_y = 1050;
   static inline GtkApp* app = nullptr;
+  static inline testing::StandInDesktopPortal* portal = nullptr;
+  static inline testing::StandInNotificationService* notification_daemon = nullptr;
+  static inline testing::XEmbedTrayHost* tray_host = nullptr;
 };
 
 TEST_F(GtkHost, DeclaredWindowsLoadTheirPagesHidden) {
@@ -250,8 +327,6 @@ TEST_F(GtkHost, ClipboardAndStartAtSignIn) {
   EXPECT_FALSE(app->desktop().autostart_enabled().value());
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_TRUE(app->desktop().set_autostart(false)) << "removing a missing entry is no failure";
-
-  EXPECT_EQ(app->desktop().show_review_notice({}, nullptr).error(), "notification service is not registered");
 }
 
 TEST_F(GtkHost, TrayIconFromIdsAndTexts) {
@@ -272,6 +347,269 @@ TEST_F(GtkHost, TrayIconFromIdsAndTexts) {
   no_icon.id = "no-icon";
   no_icon.icon = {};
   EXPECT_EQ(app->build_tray(no_icon).error(), "app icon missing");
+}
+
+TEST_F(GtkHost, WindowOptionsAsTheXServerSeesThem) {
+  build_shown("warning", {1000, 80}, /*focused=*/false, /*focusable=*/true);
+  build_shown("overlay-1", {1000, 500}, /*focused=*/true, /*focusable=*/false);
+  testing::XTestClient x;
+  ASSERT_TRUE(x.connected());
+  const xcb_window_t quiet = xid_of("warning");
+  const xcb_window_t no_input = xid_of("overlay-1");
+  ASSERT_TRUE(pump_until([&] { return x.is_viewable(quiet) && x.is_viewable(no_input); }));
+  pump_until([] { return false; }, 300ms);
+
+  // A window shown without focus carries a user time of zero, which tells
+  // the window manager not to give it the focus when it is mapped.
+  EXPECT_EQ(x.user_time(quiet), 0u);
+  EXPECT_NE(x.active_window(), quiet);
+  EXPECT_EQ(x.accepts_input(quiet), true);
+
+  // Focusable or not is the input hint, and it follows each change.
+  EXPECT_EQ(x.accepts_input(no_input), false);
+  ASSERT_TRUE(app->windows().set_focusable("overlay-1", true));
+  EXPECT_TRUE(pump_until([&] { return x.accepts_input(no_input) == true; }, 5s));
+  ASSERT_TRUE(app->windows().set_focusable("overlay-1", false));
+  EXPECT_TRUE(pump_until([&] { return x.accepts_input(no_input) == false; }, 5s));
+}
+
+TEST_F(GtkHost, ClipboardWriteNeverWaitsForAClipboardManager) {
+  // A clipboard manager that takes the selection and never answers.
+  testing::XTestClient manager;
+  ASSERT_TRUE(manager.connected());
+  manager.hold_selection("CLIPBOARD_MANAGER");
+
+  bool ran_inside = false;
+  bool writing = true;
+  struct Marker {
+    bool* ran_inside;
+    bool* writing;
+  } marker{&ran_inside, &writing};
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* m = static_cast<Marker*>(data);
+        if (*m->writing) *m->ran_inside = true;
+        return G_SOURCE_REMOVE;
+      },
+      &marker);
+  ASSERT_TRUE(app->desktop().write_clipboard_text("Zembo diagnostics"));
+  writing = false;
+  EXPECT_FALSE(ran_inside) << "the write ran the event loop inside itself";
+  pump_until([] { return false; }, 50ms);
+
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "Zembo diagnostics");
+  g_free(text);
+}
+
+class GtkHostPointer : public GtkHost {
+ protected:
+  // The drag test window, its title bar's middle, and a pointer of our own.
+  void SetUp() override {
+    ASSERT_TRUE(x.connected());
+    shell::WindowOptions options;
+    options.label = "warning";
+    options.title = "Zembo drag";
+    options.page_address = "index.html";
+    options.inner_size = {400, 300};
+    options.position = shell::PhysicalPosition{500, 400};
+    options.decorations = false;
+    options.visible = true;
+    ASSERT_TRUE(app->windows().build_window(options));
+    ASSERT_TRUE(pump_until([] { return has_loaded("warning"); }));
+    window = xid_of("warning");
+    ASSERT_TRUE(pump_until([&] { return x.is_viewable(window) && x.geometry(window)->x == 500; }));
+  }
+  void TearDown() override { x.release(1); }
+
+  std::pair<int, int> title_bar() {
+    const auto place = *x.geometry(window);
+    return {place.x + 200, place.y + 20};
+  }
+  std::size_t seen(const char* what) { return details("warning", what).size(); }
+
+  testing::XTestClient x;
+  xcb_window_t window = 0;
+};
+
+TEST_F(GtkHostPointer, PressingTheTitleBarDragsTheWindow) {
+  const auto before = *x.geometry(window);
+  auto [px, py] = title_bar();
+  x.move_pointer(px, py);
+  x.press(1);
+  // The page has seen the press, so its drag message was handled before.
+  ASSERT_TRUE(pump_until([&] { return seen("press") == 1; }));
+  for (int step = 1; step <= 10; ++step) {
+    x.move_pointer(px + 15 * step, py + 10 * step);
+    pump_until([] { return false; }, 20ms);
+  }
+  x.release(1);
+  ASSERT_TRUE(pump_until([&] { return x.geometry(window)->x != before.x; }, 5s)) << "the window did not move";
+  pump_until([] { return false; }, 200ms);
+  const auto after = *x.geometry(window);
+  EXPECT_NEAR(after.x - before.x, 150, 2);
+  EXPECT_NEAR(after.y - before.y, 100, 2);
+}
+
+TEST_F(GtkHostPointer, AQuickClickOnTheTitleBarLeavesTheWindowInPlace) {
+  const auto before = *x.geometry(window);
+  auto [px, py] = title_bar();
+  x.move_pointer(px, py);
+  x.press(1);
+  x.release(1);
+  // The drag message arrives after the button is up.
+  ASSERT_TRUE(pump_until([&] { return seen("press") == 1 && seen("release") == 1; }));
+  pump_until([] { return false; }, 200ms);
+  for (int step = 1; step <= 10; ++step) {
+    x.move_pointer(px + 20 * step, py + 15 * step);
+    pump_until([] { return false; }, 20ms);
+  }
+  pump_until([] { return false; }, 300ms);
+  EXPECT_EQ(*x.geometry(window), before) << "the window follows the pointer after a click";
+  // Ends a move the window manager may still be in.
+  x.press(1);
+  x.release(1);
+}
+
+TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
+  auto maximized = [&] {
+    const auto state = x.atom_list(window, "_NET_WM_STATE");
+    return std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != state.end() &&
+           std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_HORZ") != state.end();
+  };
+  auto double_press = [&] {
+    auto [px, py] = title_bar();
+    x.move_pointer(px, py);
+    const std::size_t presses = seen("press");
+    x.press(1);
+    x.release(1);
+    x.press(1);
+    x.release(1);
+    ASSERT_TRUE(pump_until([&] { return seen("press") == presses + 2; })) << [&] {
+      std::string all;
+      for (const std::string& d : details("warning", "press")) all += "press " + d + "\n";
+      for (const std::string& d : details("warning", "release")) all += "release " + d + "\n";
+      return all;
+    }();
+  };
+  ASSERT_FALSE(maximized());
+  double_press();
+  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  EXPECT_TRUE(pump_until(maximized, 5s)) << "a double press did not maximize";
+  // Past the double-click time, so the next presses count from one again.
+  pump_until([] { return false; }, 1500ms);
+  double_press();
+  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  EXPECT_TRUE(pump_until([&] { return !maximized(); }, 5s)) << "a second double press did not restore";
+}
+
+TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
+  shell::TrayIconOptions options;
+  options.id = "zembo-tray";
+  options.icon = {32, 32, std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
+                                                 app->context().config.default_window_icon.rgba.end())};
+  options.tooltip = "Zembo";
+  options.on_icon_event = [](shell::AppHandle&, const shell::TrayIconEvent& event) { tray_events.push_back(event); };
+  ASSERT_TRUE(app->build_tray(options));
+  // GTK may hand the tray a second plug in place of its first.
+  ASSERT_TRUE(pump_until([] { return tray_host->docked_count() == 1; })) << "the icon never docked in the tray: " << tray_host->docked_count();
+  pump_until([] { return false; }, 1s);
+  ASSERT_EQ(tray_host->docked_count(), 1u);
+
+  testing::XTestClient x;
+  const auto [ix, iy] = *tray_host->icon_center(0);
+  x.move_pointer(ix, iy);
+  x.press(1);
+  ASSERT_TRUE(pump_until([] { return tray_events.size() == 1; }));
+  EXPECT_EQ(tray_events[0].kind, shell::TrayEventKind::click);
+  EXPECT_EQ(tray_events[0].button, shell::MouseButton::left);
+  EXPECT_EQ(tray_events[0].state, shell::ButtonState::down) << "a press is reported as a release";
+  x.release(1);
+  ASSERT_TRUE(pump_until([] { return tray_events.size() == 2; }));
+  EXPECT_EQ(tray_events[1].state, shell::ButtonState::up);
+
+  // A right press opens the menu, which then takes the release.
+  x.press(3);
+  ASSERT_TRUE(pump_until([] { return tray_events.size() == 3; }));
+  EXPECT_EQ(tray_events[2].button, shell::MouseButton::right);
+  EXPECT_EQ(tray_events[2].state, shell::ButtonState::down);
+  x.release(3);
+}
+
+TEST_F(GtkHost, NoticesComeFromZemboAndAnswerClicksOnBodyAndButton) {
+  const shell::ReviewNotice notice{"com.dunmo.zembo", "Session ready", "Review what you did", "review-42",
+                                   "Review session"};
+  std::vector<std::string> activations;
+  auto record = [&](std::string_view argument) { activations.emplace_back(argument); };
+  ASSERT_TRUE(app->desktop().show_review_notice(notice, record));
+  ASSERT_TRUE(app->desktop().show_review_notice(notice, record));
+  ASSERT_TRUE(notification_daemon->wait_for_notices(2));
+
+  const auto notices = notification_daemon->notices();
+  const testing::RecordedNotice& shown = notices[0];
+  EXPECT_EQ(shown.app_name, "Zembo");
+  EXPECT_EQ(shown.text_hints.at("desktop-entry"), "com.dunmo.zembo");
+  EXPECT_EQ(shown.summary, "Session ready");
+  EXPECT_EQ(shown.body, "Review what you did");
+  EXPECT_EQ(shown.actions, (std::vector<std::string>{"default", "Open", "review-42", "Review session"}));
+
+  // A click on the body comes back as the default action: no argument.
+  notification_daemon->invoke_action(notices[0].id, "default");
+  ASSERT_TRUE(pump_until([&] { return activations.size() == 1; })) << "the click on the body never arrived";
+  EXPECT_EQ(activations[0], "");
+  notification_daemon->invoke_action(notices[1].id, "review-42");
+  ASSERT_TRUE(pump_until([&] { return activations.size() == 2; }));
+  EXPECT_EQ(activations[1], "review-42");
+  notification_daemon->close(notices[0].id);
+  notification_daemon->close(notices[1].id);
+  pump_until([] { return false; }, 100ms);
+}
+
+TEST_F(GtkHost, EveryPageFollowsTheDesktopsColourSchemeLive) {
+  wait_for_declared_pages();
+  GSettings* gnome = g_settings_new("org.gnome.desktop.interface");
+  GtkSettings* gtk = gtk_settings_get_default();
+  auto dark_everywhere = [](bool dark) {
+    return pump_until(
+        [&] {
+          for (const char* label : {"quick", "settings", "dashboard"}) {
+            if (evaluate(label, "String(matchMedia('(prefers-color-scheme: dark)').matches)") !=
+                (dark ? "true" : "false")) {
+              return false;
+            }
+          }
+          return true;
+        },
+        5s);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool dark;
+  };
+  const Step steps[] = {
+      {"no preference anywhere", [] {}, false},
+      {"the portal turns dark", [] { portal->set_color_scheme(1); }, true},
+      {"the portal turns light, GNOME dark", [&] {
+         g_settings_set_string(gnome, "color-scheme", "prefer-dark");
+         portal->set_color_scheme(2);
+       }, false},
+      {"the portal has no preference, GNOME dark", [] { portal->set_color_scheme(0); }, true},
+      {"GNOME back to default", [&] { g_settings_set_string(gnome, "color-scheme", "default"); }, false},
+      {"a dark theme", [&] { g_object_set(gtk, "gtk-theme-name", "Adwaita-dark", nullptr); }, true},
+      {"the portal goes away", [] { portal->stop(); }, true},
+      {"a light theme", [&] { g_object_set(gtk, "gtk-theme-name", "Adwaita", nullptr); }, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_TRUE(dark_everywhere(step.dark)) << step.name;
+  }
+  // A page opened later starts in the scheme in force.
+  g_settings_set_string(gnome, "color-scheme", "prefer-dark");
+  build_shown("overlay-2", {1200, 600}, false, false);
+  EXPECT_EQ(evaluate("overlay-2", "String(matchMedia('(prefers-color-scheme: dark)').matches)"), "true");
+  g_object_unref(gnome);
 }
 
 TEST_F(GtkHost, ScreenshotOfTheDeclaredWindows) {

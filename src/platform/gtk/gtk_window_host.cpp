@@ -38,6 +38,24 @@ GdkMonitor* monitor_of(GtkWindow* window) {
   return gdk_display_get_monitor_at_point(display, x, y);
 }
 
+// Full screen on the monitor under the window's placed corner, which is
+// where an overlay is put for its monitor; the window manager on its own
+// would pick the monitor holding most of the window.
+void fullscreen_where_placed(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    if (gdk_display_get_monitor(display, i) == monitor) {
+      gtk_window_fullscreen_on_monitor(window, gtk_window_get_screen(window), i);
+      return;
+    }
+  }
+  gtk_window_fullscreen(window);
+}
+
 }  // namespace
 
 shell::Result<void> PageWindowActions::hide() {
@@ -51,10 +69,16 @@ shell::Result<void> PageWindowActions::minimize() {
 }
 
 shell::Result<void> PageWindowActions::start_dragging() {
-  // The press is still held while its message arrives, so the window
-  // manager takes over the move from the pointer's current place.
+  // The page's message arrives after a round trip. A move is handed to the
+  // window manager only while the press that started it is still held: a
+  // click already released would leave the window stuck to the pointer.
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.window));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.window));
+  if (pointer == nullptr || gdk_window == nullptr) return {};
+  GdkModifierType buttons{};
+  gdk_device_get_state(pointer, gdk_window, nullptr, &buttons);
+  if ((buttons & GDK_BUTTON1_MASK) == 0) return {};
   int x = 0;
   int y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
@@ -170,7 +194,7 @@ shell::Result<void> GtkWindowHost::build_on_main(const shell::WindowOptions& opt
 
   // Realized but unmapped: the page loads and runs while the window is hidden.
   gtk_widget_realize(GTK_WIDGET(window));
-  if (options.fullscreen) gtk_window_fullscreen(window);
+  if (options.fullscreen) fullscreen_where_placed(window);
   if (options.visible) gtk_widget_show(GTK_WIDGET(window));
 
   order_.push_back(options.label);
@@ -287,19 +311,7 @@ shell::Result<void> GtkWindowHost::set_fullscreen(std::string_view label, bool f
       gtk_window_unfullscreen(w.window);
       return {};
     }
-    // Full screen on the monitor the window was placed on.
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
-    int x = 0;
-    int y = 0;
-    gtk_window_get_position(w.window, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-      if (gdk_display_get_monitor(display, i) == monitor) {
-        gtk_window_fullscreen_on_monitor(w.window, gtk_window_get_screen(w.window), i);
-        return {};
-      }
-    }
-    gtk_window_fullscreen(w.window);
+    fullscreen_where_placed(w.window);
     return {};
   });
 }

@@ -25,8 +25,8 @@ void on_closed(NotifyNotification* notification, gpointer) { g_object_unref(noti
 }  // namespace
 
 shell::Result<shell::ServiceSetup> NotificationService::setup(shell::ServiceContext& context) {
-  const std::string app_name(context.app.context().config.product_name);
-  if (!notify_is_initted() && !notify_init(app_name.c_str())) {
+  sender_name_ = std::string(context.app.context().config.product_name);
+  if (!notify_is_initted() && !notify_init(sender_name_.c_str())) {
     return std::unexpected(std::string("unable to start desktop notifications"));
   }
   return shell::ServiceSetup::proceed();
@@ -34,7 +34,9 @@ shell::Result<shell::ServiceSetup> NotificationService::setup(shell::ServiceCont
 
 shell::Result<void> NotificationService::show(const shell::ReviewNotice& notice, shell::NoticeActivation on_activated) {
   NotifyNotification* notification = notify_notification_new(notice.title.c_str(), notice.body.c_str(), nullptr);
-  notify_notification_set_app_name(notification, notice.app_id.c_str());
+  // Daemons show the application name as the sender, so it is the product's
+  // name; the identifier goes where the protocol asks for one.
+  notify_notification_set_app_name(notification, sender_name_.c_str());
   notify_notification_set_hint_string(notification, "desktop-entry", notice.app_id.c_str());
   auto* activation = new Activation{std::move(on_activated)};
   notify_notification_add_action(notification, "default", "Open", on_action, activation, free_activation);

@@ -12,6 +12,9 @@ class NotificationService final : public shell::Service {
   shell::Result<shell::ServiceSetup> setup(shell::ServiceContext& context) override;
   // Main thread only; the activation also arrives on the main thread.
   shell::Result<void> show(const shell::ReviewNotice& notice, shell::NoticeActivation on_activated);
+
+ private:
+  std::string sender_name_;
 };
 
 }  // namespace zembo::platform

@@ -1,17 +1,20 @@
 #include "src/platform/gtk/single_instance_guard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "src/platform/gtk/process_info.h"
@@ -25,7 +28,12 @@ using namespace std::chrono_literals;
 // How long a later start keeps trying to reach an instance that holds the
 // lock but is not listening yet (it may be starting up right now).
 constexpr auto reach_deadline = 10s;
-constexpr int io_timeout_seconds = 5;
+// Handovers a running instance reads at the same time; a start beyond that
+// pushes out the one that has waited longest, so idle connections never
+// keep a later start out.
+constexpr std::size_t max_open_handovers = 32;
+
+using Clock = std::chrono::steady_clock;
 
 std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
@@ -35,32 +43,48 @@ bool private_folder(const std::filesystem::path& folder) {
          (info.st_mode & 077) == 0;
 }
 
-void set_timeouts(int fd) {
-  timeval timeout{io_timeout_seconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
 
-bool write_all(int fd, std::string_view bytes) {
+// Waits until `fd` is ready for `events`; false once the deadline has passed.
+bool wait_until_ready(int fd, short events, Clock::time_point deadline) {
+  while (true) {
+    pollfd watched{fd, events, 0};
+    const int ready = ::poll(&watched, 1, milliseconds_until(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+bool send_all_by(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
+    }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLOUT, deadline)) continue;
+    return false;
   }
   return true;
 }
 
-bool read_exactly(int fd, std::string& out, std::size_t size) {
-  out.assign(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t step = ::recv(fd, out.data() + got, size - got, 0);
-    if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) return false;
-    got += static_cast<std::size_t>(step);
+// `closed` tells a connection the peer closed (or reset) apart from one
+// that only ran out of time.
+std::optional<char> receive_byte_by(int fd, Clock::time_point deadline, bool& closed) {
+  closed = false;
+  while (true) {
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLIN, deadline)) continue;
+    closed = got == 0 || (got < 0 && errno == ECONNRESET);
+    return std::nullopt;
   }
-  return true;
 }
 
 shell::Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
@@ -72,33 +96,122 @@ shell::Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-// Hands one later start's arguments to the program; false when the instance
-// no longer takes them (it is ending).
-using Offer = std::function<bool(InstanceHandover)>;
-
-// One connection from a later start: only our own user is heard, and only
-// a bounded frame is read. The start is acknowledged only once the program
-// has taken its arguments, so an instance that is ending closes the
-// connection unanswered and the later start goes on to wait for the lock.
-void serve_connection(int fd, const Offer& offer) {
+bool from_this_user(int fd) {
   ucred peer{};
   socklen_t length = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) return;
-  set_timeouts(fd);
-  std::string prefix;
-  if (!read_exactly(fd, prefix, 4)) return;
-  auto body_length = handover_body_length(prefix);
-  if (!body_length) return;
-  std::string body;
-  if (!read_exactly(fd, body, *body_length)) return;
-  auto handover = decode_handover_body(body);
-  if (!handover) return;
-  if (offer(std::move(*handover))) write_all(fd, "\x01");
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
+// One connection from a later start, read a piece at a time as its bytes
+// arrive, within one deadline for the whole frame.
+struct OpenHandover {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::string received;
+  std::optional<std::size_t> body_length;
+};
+
+enum class Progress { waiting, finished, handed_off };
+
+// Offers a complete handover to the program together with its connection,
+// which then belongs to the offer: it answers and closes it.
+using Offer = std::function<void(InstanceHandover, int fd)>;
+
+// Reads what has arrived without waiting; a complete frame is offered to the
+// program. Only a bounded frame is ever read.
+Progress read_arrived(OpenHandover& open, const Offer& offer) {
+  while (true) {
+    const std::size_t wanted = open.body_length ? 4 + *open.body_length : 4;
+    if (open.received.size() == wanted) {
+      if (!open.body_length) {
+        auto length = handover_body_length(open.received);
+        if (!length) return Progress::finished;
+        open.body_length = *length;
+        continue;
+      }
+      auto handover = decode_handover_body(std::string_view(open.received).substr(4));
+      if (!handover) return Progress::finished;
+      offer(std::move(*handover), open.fd);
+      return Progress::handed_off;
+    }
+    char buffer[4096];
+    const std::size_t asked = std::min(sizeof buffer, wanted - open.received.size());
+    const ssize_t got = ::recv(open.fd, buffer, asked, MSG_DONTWAIT);
+    if (got > 0) {
+      open.received.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::waiting;
+    return Progress::finished;
+  }
+}
+
+// The instance's side: one thread accepts every connection and reads all
+// open ones side by side, so no peer, however slow, holds up another, and
+// each is dropped when its deadline passes. Ends, closing everything, once
+// the guard stops listening.
+void serve_handovers(int listener, std::chrono::milliseconds handover_deadline, const Offer& offer,
+                     const std::shared_ptr<std::atomic<bool>>& stopped) {
+  std::vector<OpenHandover> open;
+  std::vector<pollfd> watched;
+  while (true) {
+    if (stopped->load()) {
+      for (const OpenHandover& handover : open) ::close(handover.fd);
+      ::close(listener);
+      return;
+    }
+    watched.assign(1, pollfd{listener, POLLIN, 0});
+    Clock::time_point earliest = Clock::time_point::max();
+    for (const OpenHandover& handover : open) {
+      watched.push_back({handover.fd, POLLIN, 0});
+      earliest = std::min(earliest, handover.deadline);
+    }
+    const int timeout = open.empty() ? -1 : milliseconds_until(earliest);
+    if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) {
+      std::this_thread::sleep_for(100ms);
+      continue;
+    }
+
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const bool readable = (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      const Progress progress = readable ? read_arrived(open[i], offer) : Progress::waiting;
+      if (progress == Progress::handed_off) {
+        open[i].fd = -1;
+      } else if (progress == Progress::finished || Clock::now() >= open[i].deadline) {
+        ::close(open[i].fd);
+        open[i].fd = -1;
+      }
+    }
+    std::erase_if(open, [](const OpenHandover& handover) { return handover.fd < 0; });
+
+    if ((watched[0].revents & POLLIN) == 0) continue;
+    while (true) {
+      const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (connection < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        break;
+      }
+      // Only our own user is heard.
+      if (!from_this_user(connection)) {
+        ::close(connection);
+        continue;
+      }
+      if (open.size() >= max_open_handovers) {
+        ::close(open.front().fd);
+        open.erase(open.begin());
+      }
+      open.push_back({connection, Clock::now() + handover_deadline, {}, std::nullopt});
+    }
+  }
 }
 
 enum class HandOver { delivered, nobody_listening, failed };
 
-HandOver hand_over(const std::filesystem::path& socket_path, const std::string& frame, std::string& error) {
+// The later start's side: the frame goes out and the answer comes back
+// within one deadline, however the running instance spreads its replies.
+HandOver hand_over(const std::filesystem::path& socket_path, const std::string& frame,
+                   std::chrono::milliseconds handover_deadline, std::string& error) {
   auto address = socket_address(socket_path);
   if (!address) {
     error = address.error();
@@ -116,21 +229,15 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
     error = errno_text("unable to reach the running instance", failure);
     return HandOver::failed;
   }
-  set_timeouts(fd);
-  char ack = 0;
-  ssize_t got = -1;
-  int failure = 0;
-  if (write_all(fd, frame)) {
-    do {
-      got = ::recv(fd, &ack, 1, 0);
-    } while (got < 0 && errno == EINTR);
-  }
-  if (got < 0) failure = errno;
+  const auto deadline = Clock::now() + handover_deadline;
+  bool closed = false;
+  const bool sent = send_all_by(fd, frame, deadline);
+  const int send_error = sent ? 0 : errno;
+  const bool done = sent && receive_byte_by(fd, deadline, closed) == '\x01';
   ::close(fd);
-  if (got == 1 && ack == '\x01') return HandOver::delivered;
-  // Closed unanswered, or dropped with the socket: the instance is ending
-  // and will let go of the lock.
-  if (got == 0 || failure == ECONNRESET || failure == EPIPE) return HandOver::nobody_listening;
+  if (done) return HandOver::delivered;
+  // Closed unanswered: the instance is ending and will let go of the lock.
+  if (closed || send_error == EPIPE || send_error == ECONNRESET) return HandOver::nobody_listening;
   error = "the running instance did not take the arguments";
   return HandOver::failed;
 }
@@ -189,7 +296,7 @@ shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(
     if (lock_error != EWOULDBLOCK) return std::unexpected(errno_text("unable to lock " + lock_path.string(), lock_error));
 
     std::string error;
-    switch (hand_over(socket_path, *frame, error)) {
+    switch (hand_over(socket_path, *frame, handover_deadline_, error)) {
       case HandOver::delivered:
         return shell::ServiceSetup::end_with(0);
       case HandOver::failed:
@@ -211,7 +318,7 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
   // Only the lock holder gets here, so a socket file left behind by an
   // instance that died is stale and safe to replace.
   ::unlink(socket_path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return std::unexpected(errno_text("unable to create a socket", errno));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 16) != 0) {
     const int failure = errno;
@@ -219,46 +326,29 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
     return std::unexpected(errno_text("unable to listen on " + socket_path.string(), failure));
   }
   ::chmod(socket_path.c_str(), 0600);
+
   listen_fd_ = fd;
   socket_path_ = socket_path;
 
-  // The program takes a handover on the main thread, and only while it is
-  // not ending; the answer comes back here. A task the stopping loop drops
-  // breaks its promise, which counts as not taken.
-  Offer offer = [callback = on_handover_, post = std::move(post_to_main),
-                 stopped = stopped_](InstanceHandover handover) {
-    auto promise = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = promise->get_future();
-    // The task holds the only reference, so a dropped task answers at once.
-    post([callback, stopped, taken = std::move(promise), handover = std::move(handover)]() mutable {
-      if (stopped->load()) {
-        taken->set_value(false);
-        return;
-      }
-      if (callback) callback(std::move(handover));
-      taken->set_value(true);
+  // The program takes a handover on its main thread, and only while it is
+  // not ending; only then is the later start answered. A task the stopping
+  // loop drops closes the connection unanswered.
+  struct Connection {
+    int fd;
+    ~Connection() { ::close(fd); }
+  };
+  Offer offer = [callback = on_handover_, post = std::move(post_to_main), stopped = stopped_](
+                    InstanceHandover handover, int connection_fd) {
+    auto connection = std::make_shared<Connection>(connection_fd);
+    post([callback, stopped, connection, handover = std::move(handover)]() mutable {
+      if (stopped->load()) return;
+      if (send_all_by(connection->fd, "\x01", Clock::now()) && callback) callback(std::move(handover));
     });
-    if (answer.wait_for(std::chrono::seconds(io_timeout_seconds)) != std::future_status::ready) return false;
-    try {
-      return answer.get();
-    } catch (const std::future_error&) {
-      return false;
-    }
   };
   // Connections are served off the main thread, so a slow peer never stalls
   // the event loop.
-  std::thread([fd, offer = std::move(offer), stopped = stopped_] {
-    while (!stopped->load()) {
-      const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (!stopped->load()) std::this_thread::sleep_for(100ms);
-        continue;
-      }
-      serve_connection(connection, offer);
-      ::close(connection);
-    }
-    ::close(fd);
+  std::thread([fd, deadline = handover_deadline_, offer = std::move(offer), stopped = stopped_] {
+    serve_handovers(fd, deadline, offer, stopped);
   }).detach();
   return {};
 }
@@ -267,7 +357,7 @@ void SingleInstanceGuard::stop_listening() {
   if (listen_fd_ < 0 || stopped_->exchange(true)) return;
   // A start from now on finds no socket and waits for the lock.
   ::unlink(socket_path_.c_str());
-  // Wakes the listening thread, which closes the socket itself.
+  // Wakes the serving thread, which closes the socket itself.
   ::shutdown(listen_fd_, SHUT_RDWR);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,18 +20,24 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
 // One running instance per user session, keyed by the application identifier:
 // the first start holds a lock file and listens on a Unix socket beside it; a
 // later start hands its argument list and working directory over that socket
-// and ends with exit code 0 before it touches anything else. Once the running
-// instance is ending it stops listening but keeps the lock until the process
-// is gone, so a start in that moment waits and becomes the next instance
-// instead of handing over to a program that will not open its window.
+// and ends with exit code 0 before it touches anything else. A handover is
+// acknowledged only once the program has taken it on its main thread. Once
+// the running instance is ending it stops listening but keeps the lock until
+// the process is gone, so a start in that moment waits and becomes the next
+// instance instead of handing over to a program that will not open a window.
 class SingleInstanceGuard final : public shell::Service {
  public:
+  static constexpr std::chrono::milliseconds default_handover_deadline{5000};
+
   using HandoverCallback = std::function<void(InstanceHandover)>;
 
   // `on_second_instance` runs on the main thread, once per later start.
   explicit SingleInstanceGuard(shell::SecondInstanceCallback on_second_instance)
       : on_second_instance_(std::move(on_second_instance)) {}
-  explicit SingleInstanceGuard(HandoverCallback on_handover) : on_handover_(std::move(on_handover)) {}
+  // `handover_deadline` bounds each handover as a whole, on both sides.
+  explicit SingleInstanceGuard(HandoverCallback on_handover,
+                               std::chrono::milliseconds handover_deadline = default_handover_deadline)
+      : on_handover_(std::move(on_handover)), handover_deadline_(handover_deadline) {}
   ~SingleInstanceGuard() override;
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
@@ -52,10 +59,11 @@ class SingleInstanceGuard final : public shell::Service {
 
   shell::SecondInstanceCallback on_second_instance_;
   HandoverCallback on_handover_;
+  std::chrono::milliseconds handover_deadline_ = default_handover_deadline;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   std::filesystem::path socket_path_;
-  // Shared with the listening thread, which outlives nothing it needs.
+  // Shared with the serving thread.
   std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -62,4 +62,17 @@ std::vector<DesktopEntry> load_installed_desktop_entries() {
   return entries;
 }
 
+std::optional<DesktopEntry> parse_desktop_entry(std::string_view text) {
+  GKeyFile* file = g_key_file_new();
+  std::optional<DesktopEntry> entry;
+  if (g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+    if (GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(file)) {
+      entry = entry_of(info);
+      g_object_unref(info);
+    }
+  }
+  g_key_file_unref(file);
+  return entry;
+}
+
 }  // namespace zembo::platform::x11

@@ -8,6 +8,13 @@ document.addEventListener("securitypolicyviolation", (event) => {
   report("violation", `${event.effectiveDirective} ${event.blockedURI}`);
 });
 
+// Presses on the title bar and releases anywhere, so a test knows when the
+// page has seen its pointer input (the bridge's own drag message goes first).
+document.querySelector("header").addEventListener("mousedown", (event) => {
+  report("press", `${event.button} ${event.detail}`);
+});
+document.addEventListener("mouseup", (event) => report("release", `${event.button} ${event.detail}`));
+
 async function main() {
   document.getElementById("label").textContent = `${host.label} ${location.hash}`;
   try {

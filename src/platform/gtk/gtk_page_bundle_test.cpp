@@ -1,0 +1,116 @@
+// The program's own pages, as the build embeds them, in WebKit on the test
+// script's display: every declared page renders, reaches the host through
+// the bridge's drag handling, and takes the desktop's colour scheme.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "config/embedded_page_assets.h"
+#include "src/platform/gtk/gtk_app.h"
+#include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/testing/stand_in_desktop_portal.h"
+
+namespace zembo::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageBundle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string config = "/tmp/zembo-page-bundle-config-XXXXXX";
+    setenv("XDG_CONFIG_HOME", mkdtemp(config.data()), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    portal = new testing::StandInDesktopPortal();
+    ASSERT_TRUE(portal->start(1)) << portal->error();
+    shell::AppContext context{config::application_config(config::embedded_page_assets()), config::page_permissions()};
+    shell::AppBuilder builder;
+    // No program behind the pages: every command is unknown to the host.
+    builder.page_command_handler(
+        [](shell::AppHandle&, const shell::PageCommand&) { return std::optional<shell::CommandAnswer>{}; });
+    auto built = GtkApp::build(builder.take(), std::move(context));
+    ASSERT_TRUE(built) << built.error();
+    app = built->release();
+    ASSERT_TRUE(app->start(nullptr));
+  }
+
+  template <class Done>
+  static bool pump_until(Done done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  static std::string evaluate(std::string_view label, const std::string& script) {
+    struct Outcome {
+      bool done = false;
+      std::string text;
+    } outcome;
+    PageWindow* window = app->window_host().find(label);
+    if (window == nullptr) return "no window";
+    webkit_web_view_evaluate_javascript(
+        window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* out = static_cast<Outcome*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            out->text = std::string("error: ") + error->message;
+            g_error_free(error);
+          } else {
+            gchar* text = jsc_value_to_string(value);
+            out->text = text;
+            g_free(text);
+            g_object_unref(value);
+          }
+          out->done = true;
+        },
+        &outcome);
+    pump_until([&] { return outcome.done; });
+    return outcome.text;
+  }
+
+  static inline GtkApp* app = nullptr;
+  static inline testing::StandInDesktopPortal* portal = nullptr;
+  static constexpr const char* pages[] = {"quick", "settings", "dashboard"};
+};
+
+TEST_F(PageBundle, EveryDeclaredPageRendersWithItsTitleBar) {
+  for (const char* label : pages) {
+    const char* rendered =
+        "String(document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0)";
+    EXPECT_TRUE(pump_until([&] { return evaluate(label, rendered) == "true"; })) << label << " rendered nothing";
+    EXPECT_EQ(evaluate(label, "String(typeof window.__ZEMBO__.invoke)"), "function") << label;
+    // The title bar carries the attribute the host's drag handling looks for.
+    EXPECT_NE(evaluate(label, "String(document.querySelectorAll('[data-zembo-drag-region]').length)"), "0") << label;
+  }
+}
+
+TEST_F(PageBundle, ThePaletteFollowsTheDesktopsColourScheme) {
+  const std::string paper = "getComputedStyle(document.documentElement).getPropertyValue('--paper').trim()";
+  auto every_page_paper = [&](const std::string& colour) {
+    return pump_until(
+        [&] {
+          for (const char* label : pages) {
+            if (evaluate(label, paper) != colour) return false;
+          }
+          return true;
+        },
+        10s);
+  };
+  EXPECT_TRUE(every_page_paper("#181b1a")) << "the desktop is dark, the pages are not";
+  portal->set_color_scheme(2);
+  EXPECT_TRUE(every_page_paper("#f6f5f1")) << "the desktop turned light, the pages did not";
+  portal->set_color_scheme(1);
+  EXPECT_TRUE(every_page_paper("#181b1a"));
+}
+
+}  // namespace
+}  // namespace zembo::platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zembo::platform::testing {
+
+struct XRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const XRect&, const XRect&) = default;
+};
+
+// An X connection of the test's own on $DISPLAY: reads windows as the server
+// (and the window manager) hold them, and sends pointer input through XTest
+// as a person would.
+class XTestClient {
+ public:
+  XTestClient();
+  ~XTestClient();
+  XTestClient(const XTestClient&) = delete;
+  XTestClient& operator=(const XTestClient&) = delete;
+
+  bool connected() const { return connection_ != nullptr; }
+  xcb_connection_t* connection() const { return connection_; }
+  xcb_window_t root() const { return root_; }
+  xcb_atom_t atom(const std::string& name);
+  std::string atom_name(xcb_atom_t atom);
+
+  // The managed top-level window whose title (_NET_WM_NAME or WM_NAME) is
+  // `title`, from the window manager's client list.
+  std::optional<xcb_window_t> find_window(const std::string& title);
+
+  // The input field of WM_HINTS: whether the window takes keyboard focus
+  // from the window manager; nullopt when the hint is not set.
+  std::optional<bool> accepts_input(xcb_window_t window);
+  std::optional<std::uint32_t> user_time(xcb_window_t window);  // _NET_WM_USER_TIME
+  std::vector<std::string> atom_list(xcb_window_t window, const std::string& property);  // e.g. _NET_WM_STATE
+  bool is_viewable(xcb_window_t window);
+  std::optional<xcb_window_t> active_window();  // _NET_ACTIVE_WINDOW of the root
+  // The window's own area in root coordinates, without the frame.
+  std::optional<XRect> geometry(xcb_window_t window);
+
+  void move_pointer(int x, int y);
+  void press(int button);
+  void release(int button);
+
+  // Owns the selection on this connection without ever answering a request
+  // for it, like a clipboard manager that hangs.
+  void hold_selection(const std::string& selection);
+
+  void flush();
+
+ private:
+  std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_window_t own_window_ = 0;
+};
+
+}  // namespace zembo::platform::testing
