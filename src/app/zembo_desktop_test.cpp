@@ -1,7 +1,8 @@
 // Zembo as a user meets it: the real executable on the virtual display
 // (openbox, a private session bus) with private folders, checked only by
 // what a person could see: files, journal and log lines, windows by class,
-// title and place, the active window, exit codes and screenshots. The user
+// title and place, the active window, exit codes and screenshots; a small
+// XEmbed tray of the test's own docks the status icon. The user
 // is kept active with pointer motion, so idle rules never interfere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "core/time/wall_clock.h"
 #include "src/app/testing/desktop_session.h"
 #include "src/app/testing/zembo_process.h"
+#include "src/platform/gtk/testing/xembed_tray_host.h"
 #include "src/platform/x11/spawned_test_window.h"
 
 extern char** environ;
@@ -247,14 +249,13 @@ TEST_F(ZemboDesktop, ASecondLaunchHandsOverAndTheRunningOneShowsItsWindow) {
 }
 
 TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
-  testing::TrayHost tray;
+  platform::testing::XEmbedTrayHost tray;
+  ASSERT_TRUE(tray.start(0, 0));
   ZemboProcess zembo = start({"--autostart"});
   ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
-  const auto icon = tray.wait_for_icon(30s);
-  ASSERT_TRUE(icon) << "the status icon never docked";
+  ASSERT_TRUE(tray.wait_for_icons(1, 30s)) << "the status icon never docked";
   const std::string saved_at_start = state_file()["lastSavedAt"];
-  const int icon_x = icon->x + icon->width / 2;
-  const int icon_y = icon->y + icon->height / 2;
+  const auto [icon_x, icon_y] = *tray.icon_center(0);
 
   desktop_.click(icon_x, icon_y, 1);
   EXPECT_TRUE(wait_shown("Zembo")) << "a left click shows the quick panel";
@@ -282,7 +283,7 @@ TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   const std::string saved_at_exit = state_file()["lastSavedAt"];
   EXPECT_NE(saved_at_exit, saved_at_start);
   EXPECT_GE(saved_at_exit.substr(0, 19), saved_at_start.substr(0, 19));
-  EXPECT_TRUE(wait_until([&] { return !tray.has_icon(); }, 10s)) << "the icon leaves the tray";
+  EXPECT_TRUE(wait_until([&] { return tray.docked_count() == 0; }, 10s)) << "the icon leaves the tray";
 }
 
 double seconds_recorded_for(const fs::path& database, const std::string& executable) {

@@ -1,6 +1,5 @@
 #include "src/app/testing/desktop_session.h"
 
-#include <poll.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -223,101 +222,6 @@ void ActivityKeeper::nudge() {
   // the test is making lands where it was aimed.
   ++step_;
   session_.move_pointer_by(step_ % 2 == 0 ? 1 : -1, 0);
-}
-
-TrayHost::TrayHost() {
-  int screen_number = 0;
-  connection_ = xcb_connect(nullptr, &screen_number);
-  if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot reach the display");
-  const xcb_screen_t* screen = first_screen(connection_, screen_number);
-  root_ = screen->root;
-  window_ = xcb_generate_id(connection_);
-  const std::uint32_t values[] = {screen->black_pixel, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 64, 32, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-  xcb_map_window(connection_, window_);
-
-  const auto intern = [this](const std::string& name) {
-    Freed reply{xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  };
-  const xcb_atom_t selection = intern("_NET_SYSTEM_TRAY_S" + std::to_string(screen_number));
-  opcode_atom_ = intern("_NET_SYSTEM_TRAY_OPCODE");
-  xembed_atom_ = intern("_XEMBED");
-  const std::uint32_t horizontal = 0;
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, intern("_NET_SYSTEM_TRAY_ORIENTATION"),
-                      XCB_ATOM_CARDINAL, 32, 1, &horizontal);
-  xcb_set_selection_owner(connection_, window_, selection, XCB_CURRENT_TIME);
-
-  xcb_client_message_event_t manager{};
-  manager.response_type = XCB_CLIENT_MESSAGE;
-  manager.format = 32;
-  manager.window = root_;
-  manager.type = intern("MANAGER");
-  manager.data.data32[0] = XCB_CURRENT_TIME;
-  manager.data.data32[1] = selection;
-  manager.data.data32[2] = window_;
-  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
-  round_trip(connection_);
-  thread_ = std::thread([this] { serve(); });
-}
-
-TrayHost::~TrayHost() {
-  stopping_.store(true);
-  thread_.join();
-  xcb_disconnect(connection_);
-}
-
-void TrayHost::serve() {
-  pollfd ready{xcb_get_file_descriptor(connection_), POLLIN, 0};
-  while (!stopping_.load()) {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      const std::uint8_t kind = event->response_type & 0x7f;
-      if (kind == XCB_CLIENT_MESSAGE) {
-        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-        // SYSTEM_TRAY_REQUEST_DOCK is opcode 0; the icon's window is the third value.
-        if (message->type == opcode_atom_ && message->data.data32[1] == 0) dock(message->data.data32[2]);
-      } else if (kind == XCB_DESTROY_NOTIFY) {
-        const auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
-        if (destroyed->window == icon_.load()) icon_.store(0);
-      }
-      std::free(event);
-    }
-    if (xcb_connection_has_error(connection_) != 0) return;
-    ::poll(&ready, 1, 100);
-  }
-}
-
-void TrayHost::dock(xcb_window_t icon) {
-  xcb_reparent_window(connection_, icon, window_, 4, 4);
-  const std::uint32_t size[] = {24, 24};
-  xcb_configure_window(connection_, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-  xcb_client_message_event_t notify{};
-  notify.response_type = XCB_CLIENT_MESSAGE;
-  notify.format = 32;
-  notify.window = icon;
-  notify.type = xembed_atom_;
-  notify.data.data32[0] = XCB_CURRENT_TIME;
-  notify.data.data32[1] = 0;  // XEMBED_EMBEDDED_NOTIFY
-  notify.data.data32[3] = window_;
-  notify.data.data32[4] = 0;  // protocol version
-  xcb_send_event(connection_, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-  xcb_map_window(connection_, icon);
-  xcb_flush(connection_);
-  icon_.store(icon);
-}
-
-bool TrayHost::has_icon() { return icon_.load() != 0; }
-
-std::optional<Rectangle> TrayHost::wait_for_icon(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (icon_.load() == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(50ms);
-  }
-  // The host window sits at the top left corner; the icon 4 pixels inside it.
-  return Rectangle{4, 4, 24, 24};
 }
 
 }  // namespace zembo::app::testing

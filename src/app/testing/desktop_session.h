@@ -100,29 +100,4 @@ class ActivityKeeper {
   int step_ = 0;
 };
 
-// A small system tray (the XEmbed protocol) on a connection and thread of
-// its own, so the program's status icon docks as it would on a desktop.
-class TrayHost {
- public:
-  TrayHost();
-  ~TrayHost();
-
-  // The docked icon's rectangle on the screen, once one has docked.
-  std::optional<Rectangle> wait_for_icon(std::chrono::milliseconds limit);
-  bool has_icon();
-
- private:
-  void serve();
-  void dock(xcb_window_t icon);
-
-  xcb_connection_t* connection_ = nullptr;
-  xcb_window_t root_ = 0;
-  xcb_window_t window_ = 0;
-  xcb_atom_t opcode_atom_ = 0;
-  xcb_atom_t xembed_atom_ = 0;
-  std::atomic<xcb_window_t> icon_{0};
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
 }  // namespace zembo::app::testing
