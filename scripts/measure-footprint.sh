@@ -4,11 +4,14 @@
 # smaps_rollup) and CPU time over the whole process tree (the program and its
 # web and network processes) from /proc.
 #
-#   scripts/measure-footprint.sh [seconds]     (default 60, after 15 s of warm-up)
+#   scripts/measure-footprint.sh [seconds] [--engine]
+#     (default 60, after 15 s of warm-up). With --engine the state events come
+#     from the real engine loop, whose thread's own CPU is reported too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}
+driver_args=("${@:2}")
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF >/dev/null
@@ -20,7 +23,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 out=$(mktemp)
-"$build/src/app/zembo_footprint_driver" >"$out" 2>/dev/null &
+"$build/src/app/zembo_footprint_driver" "${driver_args[@]}" >"$out" 2>/dev/null &
 driver=$!
 stop() {
   kill "$driver" 2>/dev/null || true
@@ -54,12 +57,19 @@ pss_kib() {
   echo $total
 }
 
+thread_ns() {  # CPU time of one thread of the driver, in nanoseconds
+  awk '{print $1}' /proc/"$driver"/task/"$1"/schedstat 2>/dev/null || echo 0
+}
+
 sleep "${ZEMBO_WARMUP_SECONDS:-15}"
+loop_tid=$(awk '/^engine loop thread/ {print $4}' "$out")
+[ -n "$loop_tid" ] && loop_start=$(thread_ns "$loop_tid")
 start_ticks=$(cpu_ticks)
 start_time=$(date +%s.%N)
 sleep "$seconds"
 end_ticks=$(cpu_ticks)
 end_time=$(date +%s.%N)
+[ -n "$loop_tid" ] && loop_end=$(thread_ns "$loop_tid")
 hz=$(getconf CLK_TCK)
 
 for pid in $(tree "$driver"); do
@@ -68,4 +78,8 @@ for pid in $(tree "$driver"); do
 done
 awk -v t0="$start_time" -v t1="$end_time" -v c0="$start_ticks" -v c1="$end_ticks" -v hz="$hz" -v pss="$(pss_kib)" \
   'BEGIN { printf "PSS %.1f MB, CPU %.2f %% of one core over %.0f s\n", pss / 1024, 100 * (c1 - c0) / hz / (t1 - t0), t1 - t0 }'
+if [ -n "$loop_tid" ]; then
+  awk -v t0="$start_time" -v t1="$end_time" -v c0="$loop_start" -v c1="$loop_end" \
+    'BEGIN { printf "engine loop thread: CPU %.4f %% of one core (%.1f ms)\n", 100 * (c1 - c0) / 1e9 / (t1 - t0), (c1 - c0) / 1e6 }'
+fi
 cat "$out"

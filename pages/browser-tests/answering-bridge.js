@@ -2,14 +2,18 @@
 // commands from a table the test gives, and lets the test deliver events.
 //
 //   answers: { [command]: { ok: value } | { error: text } | { echo: argKey } }
+//   An entry can also pick its answer by one argument:
+//   { byArg: argKey, answers: { [argument value]: answer }, otherwise: answer }.
 //   A command without an entry stays pending forever. The table lives on as
 //   window.__zemboAnswers, so a test can change an answer between clicks;
 //   window.__zemboEmit(event, payload) delivers an event to the page.
 //
 // Everything the page asked for is recorded in window.__zemboRecord, in the
-// same shape as fake-bridge.js records it.
+// same shape as fake-bridge.js records it; `answered` adds the moment each
+// successful answer was handed to the page (performance.now()), once its
+// copy was made.
 export function answeringBridge({ label, answers }) {
-  const record = { invokes: [], listens: [], windowActions: [], violations: [] };
+  const record = { invokes: [], listens: [], windowActions: [], violations: [], answered: [] };
   window.__zemboRecord = record;
   window.__zemboAnswers = answers;
   document.addEventListener("securitypolicyviolation", (event) => {
@@ -23,11 +27,16 @@ export function answeringBridge({ label, answers }) {
     label,
     invoke(command, args) {
       record.invokes.push({ command, args });
-      const answer = window.__zemboAnswers[command];
+      let answer = window.__zemboAnswers[command];
+      if (answer && "byArg" in answer) answer = answer.answers[String(args[answer.byArg])] ?? answer.otherwise;
       if (!answer) return new Promise(() => {});
       if ("error" in answer) return Promise.reject(answer.error);
-      if ("echo" in answer) return Promise.resolve(structuredClone(args[answer.echo]));
-      return Promise.resolve(structuredClone(answer.ok));
+      const value = "echo" in answer ? args[answer.echo] : answer.ok;
+      return Promise.resolve().then(() => {
+        const copy = structuredClone(value);
+        record.answered.push({ command, args, at: performance.now() });
+        return copy;
+      });
     },
     listen(event, handler) {
       record.listens.push(event);

@@ -29,10 +29,11 @@ export async function startChromiumPages() {
 
   // Opens a route in a fresh context; problems collects console errors and
   // warnings, page errors and failed requests.
-  async function open({ route, label, size, answers, scheme = "light", ready }) {
+  async function open({ route, label, size, answers, scheme = "light", reducedMotion = "no-preference", ready }) {
     const context = await browser.newContext({
       viewport: { width: size[0], height: size[1] },
       colorScheme: scheme,
+      reducedMotion,
     });
     await context.addInitScript(answeringBridge, { label, answers });
     const page = await context.newPage();

@@ -1,4 +1,4 @@
-import { DashboardView } from "./views/DashboardView.jsx";
+import { DashboardView } from "./features/dashboard/DashboardView.jsx";
 import { OverlayView } from "./features/overlay/OverlayView.jsx";
 import { QuickPanelView } from "./features/quick-panel/QuickPanelView.jsx";
 import { SettingsView } from "./features/settings/SettingsView.jsx";

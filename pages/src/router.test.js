@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { routeFromHash, viewForRoute } from "./router.js";
-import { DashboardView } from "./views/DashboardView.jsx";
+import { DashboardView } from "./features/dashboard/DashboardView.jsx";
 import { OverlayView } from "./features/overlay/OverlayView.jsx";
 import { QuickPanelView } from "./features/quick-panel/QuickPanelView.jsx";
 import { SettingsView } from "./features/settings/SettingsView.jsx";

@@ -18,6 +18,12 @@ function takeFirst(list, predicate, what) {
   return list.splice(index, 1)[0];
 }
 
+function takeLast(list, predicate, what) {
+  const index = list.findLastIndex(predicate);
+  if (index < 0) throw new Error(`fake host: nothing pending for ${what}`);
+  return list.splice(index, 1)[0];
+}
+
 export function installFakeHost({ label = "quick" } = {}) {
   const calls = [];
   const pendingCalls = [];
@@ -59,6 +65,17 @@ export function installFakeHost({ label = "quick" } = {}) {
     fail(command, text) {
       takeFirst(pendingCalls, (call) => call.command === command, command).reject(text);
     },
+
+    // Out-of-order answers: settle the most recent pending call of a command,
+    // so a test can let a newer call finish before an older one.
+    answerNewest(command, value) {
+      takeLast(pendingCalls, (call) => call.command === command, command).resolve(value);
+    },
+    failNewest(command, text) {
+      takeLast(pendingCalls, (call) => call.command === command, command).reject(text);
+    },
+    pendingCallCount: (command) => pendingCalls.filter((call) => call.command === command).length,
+
     acceptListen(event) {
       const { handler, resolve } = takeFirst(pendingListens, (r) => r.event === event, event);
       const set = handlers.get(event) ?? new Set();

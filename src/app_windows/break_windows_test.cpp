@@ -93,6 +93,7 @@ TEST_F(BreakWindows, ClosingHidesEveryOverlayAndMakesItUnfocusable) {
 }
 
 TEST_F(BreakWindows, OverlaysAreReusedAndLeftoversStayHiddenWhenAMonitorIsGone) {
+  app.window_host.scripted_cursor = shell::PhysicalPosition{2000, 10};
   ASSERT_TRUE(show_overlays(app));
   close_overlays(app);
   app.window_host.scripted_monitors = {{"right", {1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}, 1.0}};
@@ -100,7 +101,8 @@ TEST_F(BreakWindows, OverlaysAreReusedAndLeftoversStayHiddenWhenAMonitorIsGone) 
 
   auto first = app.window_host.window("overlay-0");
   EXPECT_EQ(first->position, (shell::PhysicalPosition{1920, 0}));
-  EXPECT_EQ(first->options.page_address, "index.html#/overlay?primary=0");  // kept from its building
+  // Primary now, yet its route keeps what it was built with.
+  EXPECT_EQ(first->options.page_address, "index.html#/overlay?primary=0");
   EXPECT_TRUE(first->visible);
   auto gone = app.window_host.window("overlay-1");
   EXPECT_FALSE(gone->visible);

@@ -67,7 +67,7 @@ TEST_F(BatchApplication, ABreakHidesTheHeadsUpCoversTheScreenAndRemembersTheFocu
   fixture.pass(10.0);
   fixture.drain();
   EXPECT_EQ(window_and_event_calls(),
-            (Lines{"hide warning", "monitors", "cursor_position", "build_window overlay-0 index.html#/overlay?primary=1",
+            (Lines{"hide warning", "hide warning", "monitors", "cursor_position", "build_window overlay-0 index.html#/overlay?primary=1",
                    "set_fullscreen overlay-0 off", "set_position overlay-0 0,0", "set_size overlay-0 1920x1080",
                    "set_focusable overlay-0 on", "emit overlay_role_changed true", "set_fullscreen overlay-0 on",
                    "show overlay-0", "focus overlay-0", "emit break_started " + fixture.events_named("break_started").at(0)}));
@@ -181,7 +181,9 @@ TEST_F(BatchApplication, ABreakSnoozedBeforeItsStartWasAppliedShowsNoOverlay) {
   EXPECT_TRUE(fixture.events_named("break_started").empty());
   EXPECT_EQ(fixture.events_named("break_ended"), Lines{R"({"breakId":"blink","minutes":5,"outcome":"snoozed"})"});
   EXPECT_FALSE(fixture.app.window_host.window("warning")->visible);
-  EXPECT_EQ(fixture.journal_kinds(), (Lines{"break_warning", "break_started", "break_snoozed"}));
+  // The scheduler did start and then snooze it: the journal says so.
+  EXPECT_EQ(fixture.journal_kinds(),
+            (Lines{"break_warning", "break_started", "priority_shield_started", "break_snoozed"}));
 }
 
 // Two ticks queued before the main thread's turn: the heads-up of the first

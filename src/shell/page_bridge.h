@@ -32,24 +32,16 @@ struct BridgeCaller {
 // Takes the answer envelope of one message; called once, on the main thread.
 using BridgeReply = std::function<void(std::string envelope)>;
 
-// Hands a task to the main thread; false when it can no longer run there.
-using MainThreadPost = std::function<bool(std::function<void()>)>;
-
 // Turns one page message into its answer envelope: checks the caller against
 // the page permissions, then runs the command or the built-in operation.
 class PageBridge {
  public:
-  // `to_main_thread` carries deferred answers back to the main thread; left
-  // empty, they are delivered on the thread that completes them.
   PageBridge(const config::PagePermissions& permissions, ListenerRegistry& listeners,
-             PageCommandHandler command_handler, MainThreadPost to_main_thread = {})
-      : permissions_(permissions),
-        listeners_(listeners),
-        command_handler_(std::move(command_handler)),
-        to_main_thread_(std::move(to_main_thread)) {}
+             PageCommandHandler command_handler)
+      : permissions_(permissions), listeners_(listeners), command_handler_(std::move(command_handler)) {}
 
-  // Answers through `reply`: at once, or later when the command's handler
-  // answers later.
+  // Answers through `reply`, on the main thread: at once, or, when the
+  // command's handler answers later, through the app's main-thread queue.
   void handle(std::string_view message_json, const BridgeCaller& caller, AppHandle& app, OwnWindowActions& window,
               BridgeReply reply);
 
@@ -60,7 +52,6 @@ class PageBridge {
   const config::PagePermissions& permissions_;
   ListenerRegistry& listeners_;
   PageCommandHandler command_handler_;
-  MainThreadPost to_main_thread_;
 };
 
 }  // namespace zembo::shell

@@ -110,13 +110,13 @@ TEST_F(PageBridgeTest, ListenAndUnlistenKeepTheViewsRegistrations) {
   EXPECT_TRUE(listeners.listeners_of("state_changed").empty());
 }
 
-// A command answered later reaches the page once, through the main thread,
-// whether it was completed before or after the bridge asked for it; one the
-// handler drops unanswered still answers.
-TEST(PageBridgeDeferredTest, LaterAnswersArriveOnceThroughTheMainThread) {
+// A command answered later reaches the page once, through the main-thread
+// queue when it is completed elsewhere, whether it was completed before or
+// after the bridge asked for it; one the handler drops unanswered still
+// answers.
+TEST(PageBridgeDeferredTest, LaterAnswersArriveOnceOnTheMainThread) {
   testing::FakeApp app;
   ListenerRegistry listeners;
-  std::vector<std::function<void()>> main_thread;
   std::vector<DeferredAnswer> pending;
   bool complete_at_once = false;
   PageBridge bridge{config::page_permissions(), listeners,
@@ -125,10 +125,6 @@ TEST(PageBridgeDeferredTest, LaterAnswersArriveOnceThroughTheMainThread) {
                       if (complete_at_once) answer.complete(std::string("\"early\""));
                       pending.push_back(answer);
                       return answer;
-                    },
-                    [&](std::function<void()> task) {
-                      main_thread.push_back(std::move(task));
-                      return true;
                     }};
   class NoWindow : public OwnWindowActions {
     Result<void> hide() override { return {}; }
@@ -151,21 +147,18 @@ TEST(PageBridgeDeferredTest, LaterAnswersArriveOnceThroughTheMainThread) {
   });
   worker.join();
   EXPECT_TRUE(replies.empty()) << "answers wait for the main thread";
-  ASSERT_EQ(main_thread.size(), 1u);
-  main_thread.front()();
+  EXPECT_EQ(app.run_posted(), 1);
   EXPECT_EQ(replies, std::vector<std::string>{R"({"ok":{"rangeDays":7}})"});
 
+  // Completed on the main thread, before the bridge asked: answered at once.
   complete_at_once = true;
   send("export_activity");
-  ASSERT_EQ(main_thread.size(), 2u);
-  main_thread.back()();
   EXPECT_EQ(replies.back(), R"({"ok":"early"})");
 
   complete_at_once = false;
   send("delete_activity_history");
-  pending.clear();
-  ASSERT_EQ(main_thread.size(), 3u);
-  main_thread.back()();
+  std::thread([&] { pending.clear(); }).join();
+  EXPECT_EQ(app.run_posted(), 1);
   EXPECT_EQ(replies.back(), R"({"error":"command delete_activity_history ended without an answer"})");
   EXPECT_EQ(replies.size(), 3u);
 }

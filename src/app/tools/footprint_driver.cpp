@@ -3,15 +3,29 @@
 // second to every page, so scripts/measure-footprint.sh can read the memory
 // and CPU of the whole process tree. Prints when the first page command
 // arrived, counted from the process start.
+//
+// With "--engine" the state events come from the real engine loop instead
+// (scheduler, storage and activity engine on a private data folder, the X11
+// probe), and the loop thread's id is printed so its own CPU can be read.
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "core/time/local_time.h"
 #include "src/app/app_context_thread.h"
+#include "src/app_windows/desktop_probe_access.h"
+#include "src/engine/engine_loop.h"
 #include "src/platform/gtk/gtk_app.h"
+#include "src/platform/x11/x11_desktop_probe.h"
+#include "src/state/zembo_state.h"
 
 namespace {
 
@@ -67,9 +81,43 @@ gboolean send_state(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A private data folder, the core and the shared state as start-up makes
+// them, then the engine loop on a thread whose id is printed.
+bool start_engine(zembo::shell::AppHandle& app) {
+  std::string folder = "/tmp/zembo-footprint-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return false;
+  ::setenv("LOCALAPPDATA", folder.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  auto clock = std::make_shared<zembo::SystemWallClock>();
+  auto storage = zembo::Storage::initialize(clock);
+  if (!storage) return false;
+  auto repository = zembo::ActivityRepository::initialize(storage->storage.app_paths().activity_db);
+  if (!repository) return false;
+  const std::int64_t now = zembo::now_epoch_ms();
+  auto activity = zembo::ActivityEngine::create(std::move(*repository), storage->settings.activity, now,
+                                                zembo::local_date_text(now));
+  if (!activity) return false;
+  zembo::Scheduler scheduler(storage->settings, storage->state, *clock);
+  auto state = std::make_shared<zembo::state::ZemboState>(clock, std::move(storage->storage), std::move(scheduler),
+                                                          std::move(*activity));
+  app.state().manage(state);
+  auto probe = zembo::platform::x11::make_x11_desktop_probe();
+  if (!probe) return false;
+  std::shared_ptr<zembo::platform::DesktopProbe> shared_probe = std::move(*probe);
+  (void)shared_probe->start_foreground_monitor();
+  zembo::app_windows::register_desktop_probe(app, shared_probe);
+  std::thread([&app, shared_probe] {
+    std::printf("engine loop thread %ld\n", static_cast<long>(::syscall(SYS_gettid)));
+    std::fflush(stdout);
+    zembo::engine::engine_loop(app, {.probe = shared_probe});
+  }).detach();
+  return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool with_engine = argc > 1 && std::strcmp(argv[1], "--engine") == 0;
   std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
   zembo::app::ContextBuild context = zembo::app::build_context_on_large_stack(zembo::app::build_app_context);
   if (!context.context) {
@@ -84,9 +132,10 @@ int main() {
     return 1;
   }
   std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);
-  g_timeout_add_seconds(1, send_state, app->get());
-  (*app)->run([](zembo::shell::AppHandle&, const zembo::shell::RunEvent& event) {
+  if (!with_engine) g_timeout_add_seconds(1, send_state, app->get());
+  (*app)->run([with_engine](zembo::shell::AppHandle& handle, const zembo::shell::RunEvent& event) {
     if (event.kind == zembo::shell::RunEvent::Kind::ready) {
+      if (with_engine && !start_engine(handle)) std::fprintf(stderr, "the engine could not start\n");
       std::printf("declared windows created after %.0f ms\n", seconds_since_process_start() * 1000.0);
       std::fflush(stdout);
     }

@@ -60,8 +60,7 @@ GtkApp::GtkApp(shell::AppDefinition definition, shell::AppContext context)
     : definition_(std::move(definition)),
       context_(std::move(context)),
       queue_([this] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_queue, &queue_, nullptr); }),
-      bridge_(context_.permissions, listeners_, definition_.page_command_handler,
-              [this](std::function<void()> task) { return queue_.post(std::move(task)); }) {}
+      bridge_(context_.permissions, listeners_, definition_.page_command_handler) {}
 
 GtkApp::~GtkApp() {
   if (window_icon_ != nullptr) g_object_unref(window_icon_);

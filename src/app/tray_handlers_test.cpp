@@ -1,0 +1,149 @@
+#include "src/app/tray_handlers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/commands/testing/command_fixture.h"
+
+namespace zembo::app {
+namespace {
+
+using commands::testing::CommandFixture;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+class TrayHandlersTest : public CommandFixture {
+ protected:
+  void declare_panels() {
+    for (const char* label : {"quick", "settings", "dashboard"}) {
+      shell::WindowOptions options;
+      options.label = label;
+      options.visible = false;
+      ASSERT_TRUE(app_.window_host.build_window(options));
+    }
+    app_.log->clear();
+  }
+  bool visible(std::string_view label) { return app_.window_host.window(label).value().visible; }
+  bool paused() {
+    return state_->scheduler_lock.lock().value()->snapshot(clock_->now_epoch_ms()).paused;
+  }
+  bool tracking_paused() { return state_->activity_lock.lock().value()->status().value().paused; }
+};
+
+TEST_F(TrayHandlersTest, OnlyTheReleaseOfALeftClickTogglesTheQuickPanel) {
+  start();
+  declare_panels();
+  using shell::ButtonState;
+  using shell::MouseButton;
+  using shell::TrayEventKind;
+  const shell::TrayIconEvent ignored[] = {
+      {TrayEventKind::click, MouseButton::left, ButtonState::down},
+      {TrayEventKind::click, MouseButton::right, ButtonState::up},
+      {TrayEventKind::click, MouseButton::middle, ButtonState::up},
+      {TrayEventKind::double_click, MouseButton::left, ButtonState::up},
+      {TrayEventKind::enter, MouseButton::left, ButtonState::up},
+      {TrayEventKind::move, MouseButton::left, ButtonState::up},
+      {TrayEventKind::leave, MouseButton::left, ButtonState::up},
+  };
+  for (const auto& event : ignored) handle_tray_icon_event(app_, event);
+  EXPECT_TRUE(app_.log->entries().empty());
+
+  const shell::TrayIconEvent release{TrayEventKind::click, MouseButton::left, ButtonState::up};
+  handle_tray_icon_event(app_, release);
+  EXPECT_TRUE(visible("quick"));
+  handle_tray_icon_event(app_, release);
+  EXPECT_FALSE(visible("quick"));
+}
+
+TEST_F(TrayHandlersTest, MenuItemsDoTheirRowAndNothingElse) {
+  start(tracking_settings());
+  declare_panels();
+  struct Row {
+    std::string id;
+    std::function<bool()> done;
+  };
+  const Row rows[] = {
+      {"open", [&] { return visible("quick"); }},
+      {"settings", [&] { return visible("settings"); }},
+      {"dashboard", [&] { return visible("dashboard"); }},
+      {"pause-15", [&] { return paused() && journal_kinds().back() == "app_paused"; }},
+      {"resume", [&] { return !paused() && journal_kinds().back() == "app_resumed"; }},
+      {"pause-60", [&] { return paused(); }},
+      {"pause-today", [&] { return paused(); }},
+      {"pause-until", [&] { return paused() && journal_lines().back().find("until resumed") != std::string::npos; }},
+      {"take-break", [&] { return journal_kinds().back() == "break_started"; }},
+      {"pause-tracking", [&] { return tracking_paused(); }},
+      {"resume-tracking", [&] { return !tracking_paused(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    handle_tray_menu_event(app_, row.id);
+    settle();
+    EXPECT_TRUE(row.done());
+  }
+  // The tracking items refresh the pages and the tooltip but journal nothing.
+  EXPECT_THAT(event_names(), Contains("tracking_status_changed"));
+  EXPECT_EQ(app_.desktop_services.tooltips["zembo-tray"], "Zembo - Protecting your focus");
+  for (const auto& kind : journal_kinds()) EXPECT_THAT(kind, ::testing::Not(HasSubstr("tracking")));
+}
+
+TEST_F(TrayHandlersTest, UnknownIdsAndOtherLetterCasesAreIgnored) {
+  start();
+  declare_panels();
+  for (const char* id : {"Quit", "OPEN", "pause_15", "", "open ", "exit"}) handle_tray_menu_event(app_, id);
+  settle();
+  EXPECT_TRUE(app_.log->entries().empty());
+  EXPECT_TRUE(journal_kinds().empty());
+  EXPECT_TRUE(app_.desktop_services.exit_codes.empty());
+}
+
+TEST_F(TrayHandlersTest, TakeBreakWithoutALookAwayBreakDoesNothing) {
+  Settings settings = Settings::defaults();
+  std::erase_if(settings.breaks, [](const BreakDefinition& b) { return b.id == "lookaway"; });
+  start(settings);
+  const std::string state_file = file(paths_.state_file);
+  handle_tray_menu_event(app_, "take-break");
+  EXPECT_TRUE(journal_kinds().empty());
+  EXPECT_TRUE(app_.page_bus.events().empty());
+  EXPECT_EQ(file(paths_.state_file), state_file);
+}
+
+// Quit waits for the commands already queued, stops once and then asks the
+// loop to end with 0; failures of items are dropped, never thrown.
+TEST_F(TrayHandlersTest, QuitRunsAfterQueuedWorkThenStopsThenExits) {
+  start(tracking_settings());
+  std::optional<shell::CommandOutcome> deletion =
+      commands::handle_page_command(app_, {"delete_activity_history", "{}", "dashboard"});
+  ASSERT_TRUE(deletion);
+  handle_tray_menu_event(app_, "quit");
+  EXPECT_EQ(wait(std::get<shell::DeferredAnswer>(*deletion)), std::string("null"));
+  settle();
+  EXPECT_EQ(journal_kinds(), (std::vector<std::string>{"activity_history_deleted", "app_stopped"}));
+  EXPECT_EQ(app_.desktop_services.exit_codes, std::vector<int>{0});
+  EXPECT_THAT(log_text(), HasSubstr("[INFO] Zembo stopped"));
+
+  handle_tray_menu_event(app_, "quit");
+  settle();
+  EXPECT_EQ(journal_kinds().size(), 2u) << "the stop runs once";
+}
+
+TEST_F(TrayHandlersTest, FailuresOfItemsAreDropped) {
+  start(tracking_settings());
+  app_.throw_on_emit = true;
+  for (const char* id : {"pause-15", "resume", "pause-tracking", "take-break", "open"}) {
+    EXPECT_NO_THROW(handle_tray_menu_event(app_, id)) << id;
+  }
+  settle();
+  state_->scheduler_lock.mark_poisoned();
+  state_->activity_lock.mark_poisoned();
+  app_.throw_on_emit = false;
+  const auto journal = journal_kinds().size();
+  for (const char* id : {"pause-15", "resume", "take-break", "pause-tracking", "resume-tracking"}) {
+    handle_tray_menu_event(app_, id);
+  }
+  settle();
+  EXPECT_EQ(journal_kinds().size(), journal) << "poisoned locks: the items do nothing";
+}
+
+}  // namespace
+}  // namespace zembo::app
