@@ -3,8 +3,10 @@
 #include "src/app/app_context_thread.h"
 #include "src/app/launch_switches.h"
 #include "src/app/setup_sequence.h"
+#include "src/app/tray_handlers.h"
 #include "src/app/window_close_policy.h"
 #include "src/app_windows/panels.h"
+#include "src/commands/page_commands.h"
 #include "src/engine/engine_loop.h"
 #include "src/platform/gtk/autostart_service.h"
 #include "src/platform/gtk/clipboard_service.h"
@@ -16,17 +18,6 @@
 #include "src/state/shutdown.h"
 
 namespace zembo::zembo_lib {
-namespace {
-
-// The page commands and the tray actions are not here yet: every command
-// is left to the shell's not-found answer and the tray does nothing.
-std::optional<shell::CommandOutcome> handle_page_command(shell::AppHandle&, const shell::PageCommand&) {
-  return std::nullopt;
-}
-void handle_tray_icon_event(shell::AppHandle&, const shell::TrayIconEvent&) {}
-void handle_tray_menu_event(shell::AppHandle&, std::string_view) {}
-
-}  // namespace
 
 void handle_second_instance(shell::AppHandle& app, const std::vector<std::string>& arguments, const std::string&) {
   switch (app::window_for_later_start(app::launch_switches(arguments))) {
@@ -56,8 +47,8 @@ shell::Result<void> setup_app(shell::AppHandle& app) {
     engine_ports.probe = std::move(probe);
     return engine::start_scheduler(handle, std::move(engine_ports));
   };
-  ports.on_tray_icon = handle_tray_icon_event;
-  ports.on_tray_menu = handle_tray_menu_event;
+  ports.on_tray_icon = app::handle_tray_icon_event;
+  ports.on_tray_menu = app::handle_tray_menu_event;
   const std::vector<std::string> arguments = platform::process_arguments();
   return app::set_up_zembo(app, arguments, ports);
 }
@@ -74,7 +65,7 @@ void run_until_exit() {
       .service(std::make_unique<platform::ClipboardService>())
       .service(std::make_unique<platform::NotificationService>())
       .service(std::make_unique<platform::AutostartService>(std::vector<std::string>{"--autostart"}))
-      .page_command_handler(handle_page_command)
+      .page_command_handler(commands::handle_page_command)
       .window_event_handler(handle_window_close)
       .setup(setup_app);
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/storage/replace_file.h"
+#include "core/files/replace_file.h"
 #include "core/time/local_time.h"
 #include "src/app_windows/panels.h"
 #include "src/commands/review_commands.h"
