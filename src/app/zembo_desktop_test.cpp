@@ -344,6 +344,7 @@ TEST_F(ZemboDesktop, ABreakRunsItsWholeCycleAndGivesTheFocusBack) {
 
   const auto heads_up = wait_shown("Zembo break heads-up");
   ASSERT_TRUE(heads_up);
+  std::this_thread::sleep_for(1s);  // drawn a moment after it shows; the heads-up lasts five seconds
   testing::screenshot(screenshot_path("heads-up"));
   EXPECT_EQ(desktop_.active_window(), window->window) << "the heads-up takes no focus";
   const testing::Rectangle area = desktop_.work_area();
