@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libssl-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the named time zones of the local-time and pause tests
+  tzdata
   # desktop application
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libbrotli-dev brotli
   libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-xtest0-dev

@@ -5,6 +5,7 @@
 #include "core/activity/activity_repository.h"
 #include "core/activity/activity_schema.h"
 #include "core/activity/sqlite_transaction.h"
+#include "core/files/private_files.h"
 #include "core/time/local_time.h"
 
 namespace zembo {
@@ -47,9 +48,9 @@ fs::path pre_migration_copy_path(const fs::path& database, std::uint32_t version
 
 ActivityResult<ActivityRepository> ActivityRepository::initialize(const fs::path& database, std::int64_t now_ms) {
   if (database.has_parent_path()) {
-    std::error_code error;
-    fs::create_directories(database.parent_path(), error);
-    if (error) return std::unexpected(ActivityError::storage(error.message()));
+    if (auto error = create_private_folders(database.parent_path())) {
+      return std::unexpected(ActivityError::storage(error.message()));
+    }
   }
 
   std::error_code exists_error;
@@ -60,10 +61,15 @@ ActivityResult<ActivityRepository> ActivityRepository::initialize(const fs::path
     if (!version) return std::unexpected(std::move(version.error()));
     if (*version < kActivitySchemaVersion) {
       std::error_code copy_error;
-      fs::copy_file(database, pre_migration_copy_path(database, *version, now_ms),
-                    fs::copy_options::overwrite_existing, copy_error);
+      const fs::path copy = pre_migration_copy_path(database, *version, now_ms);
+      fs::copy_file(database, copy, fs::copy_options::overwrite_existing, copy_error);
+      if (!copy_error) fs::permissions(copy, kPrivateFilePerms, copy_error);
       if (copy_error) return std::unexpected(ActivityError::storage(copy_error.message()));
     }
+  } else {
+    // SQLite would create it with the umask's mode; its journal and
+    // write-ahead-log files take the database file's mode.
+    if (auto error = create_private_file(database)) return std::unexpected(ActivityError::storage(error.message()));
   }
 
   ActivityRepository repository(database);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -246,6 +247,56 @@ TEST_F(ActivityDatabaseTest, TrackingPausedIsOneMetadataRow) {
     sql(repository, "UPDATE activity_metadata SET value = ? WHERE key = 'tracking_paused'", stored);
     EXPECT_EQ(repository.tracking_paused(), false) << stored.size();
   }
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// Under the usual umask (022) the store's folder, the database, its journal,
+// write-ahead log and shared memory, pre-migration copies and exports (with
+// decrypted titles) are the user's alone.
+TEST_F(ActivityDatabaseTest, EveryFileOfTheStoreIsTheUsersAlone) {
+  struct Umask022 {
+    mode_t old = ::umask(022);
+    ~Umask022() { ::umask(old); }
+  } umask022;
+  const ActivityRepository store = open_store();
+  EXPECT_EQ(mode_of(database_path().parent_path()), 0700u);
+  EXPECT_EQ(mode_of(database_path()), 0600u);
+
+  {  // A write in progress has its rollback journal beside the database.
+    auto connection = connect(store);
+    ASSERT_TRUE(connection.execute("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(connection.execute("INSERT INTO activity_metadata (key, value) VALUES ('k', x'00')"));
+    EXPECT_EQ(mode_of(fs::path(database_path().string() + "-journal")), 0600u);
+    ASSERT_TRUE(connection.execute("COMMIT"));
+  }
+  {  // A database left in write-ahead-log mode.
+    auto connection = connect(store);
+    ASSERT_TRUE(connection.execute("PRAGMA journal_mode = WAL"));
+    ASSERT_TRUE(connection.execute("INSERT INTO activity_metadata (key, value) VALUES ('w', x'00')"));
+    EXPECT_EQ(mode_of(fs::path(database_path().string() + "-wal")), 0600u);
+    EXPECT_EQ(mode_of(fs::path(database_path().string() + "-shm")), 0600u);
+  }
+
+  const fs::path exports = folder_.path() / "exports";
+  fs::create_directories(exports);
+  ASSERT_TRUE(store.export_csv(exports / "activity.csv", kNow));
+  ASSERT_TRUE(store.export_json(exports / "activity.json", kNow));
+  EXPECT_EQ(mode_of(exports / "activity.csv"), 0600u);
+  EXPECT_EQ(mode_of(exports / "activity.json"), 0600u);
+
+  // A version-1 file of an older Zembo, still readable by others, is copied
+  // for the user alone.
+  const fs::path older = folder_.path() / "older" / "activity.db";
+  fs::create_directories(older.parent_path());
+  write_version_1_fixture(older);
+  ::chmod(older.c_str(), 0644);
+  ASSERT_TRUE(ActivityRepository::initialize(older, kNow));
+  EXPECT_EQ(mode_of(older.parent_path() / "activity.pre-v1-20260315-093005.db"), 0600u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/activity/activity_repository.h"
-#include "core/activity/utf8_text.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/activity/activity_rules.h"
 #include "core/activity/sqlite_transaction.h"
-#include "core/activity/utf8_text.h"
 #include "core/protect/data_protection.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo {
 namespace {

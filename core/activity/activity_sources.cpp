@@ -25,13 +25,15 @@ struct SourceRow {
 };
 
 ActivityResult<SourceRow> resolve_in_transaction(SqliteConnection& connection, const ActivitySourceInput& input) {
-  auto key = load_or_create_identity_key(connection);
-  if (!key) return std::unexpected(std::move(key.error()));
-
   const std::optional<std::string> domain = input.domain ? normalize_domain(*input.domain) : std::nullopt;
   std::optional<std::string> title_hash;
   std::optional<protect::Bytes> protected_title;
+  // Only a title needs the hashing key, and the key needs the per-user key
+  // file: programs are still tracked when that file is gone (a restored or
+  // copied data folder, a cleaned home).
   if (input.title) {
+    auto key = load_or_create_identity_key(connection);
+    if (!key) return std::unexpected(std::move(key.error()));
     title_hash = keyed_hash(*key, *input.title);
     auto sealed = protect::protect_data(protect::as_bytes(*input.title));
     if (!sealed) return std::unexpected(ActivityError::data(sealed.error()));

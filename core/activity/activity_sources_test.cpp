@@ -125,13 +125,13 @@ TEST_F(ActivitySourcesTest, NeitherTheClearKeyNorTheClearTitleReachesTheFile) {
   EXPECT_EQ(file.find("Confidential"), std::string::npos);
 }
 
-TEST_F(ActivitySourcesTest, AKeyOfAnotherUserStopsResolutionWithoutWriting) {
-  resolve(application("code.exe", "Code"));
+TEST_F(ActivitySourcesTest, AKeyOfAnotherUserStopsTitledResolutionWithoutWriting) {
+  resolve(browser("docs.example", "Plan"));
   const std::int64_t sources = count(store_, "activity_sources");
   {
     testing::ScratchFolder elsewhere;
     testing::ScopedConfigHome other_user(elsewhere.path());
-    const auto refused = store_.resolve_source(application("slack.exe", "Slack"));
+    const auto refused = store_.resolve_source(browser("mail.example", "Inbox"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ActivityError::Kind::data);
     EXPECT_TRUE(refused.error().display_text().starts_with("Activity data error: DPAPI decryption failed: "))
@@ -145,12 +145,37 @@ TEST_F(ActivitySourcesTest, AFailedFirstResolutionKeepsNoKeyAndNoRow) {
   ASSERT_TRUE(path && protect::protect_data(protect::as_bytes("make the key")));
   ASSERT_EQ(::chmod(path->c_str(), 0644), 0);
   const std::int64_t sources = count(store_, "activity_sources");
-  const auto refused = store_.resolve_source(application("code.exe", "Code"));
+  const auto refused = store_.resolve_source(browser("docs.example", "Plan"));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().display_text().starts_with("Activity data error: DPAPI encryption failed: "))
       << refused.error().display_text();
   EXPECT_EQ(count(store_, "activity_metadata WHERE key = 'identity_key'"), 0);
   EXPECT_EQ(count(store_, "activity_sources"), sources);
+}
+
+// Programs carry no title, so they never need the hashing key nor the
+// per-user key file that protects it.
+TEST_F(ActivitySourcesTest, ProgramsResolveWithoutThePerUserKey) {
+  const ResolvedSource first = resolve(application("code.exe", "Code"));
+  EXPECT_EQ(count(store_, "activity_metadata WHERE key = 'identity_key'"), 0);
+  EXPECT_FALSE(std::filesystem::exists(*protect::user_key_file_path())) << "no key file is made for a program";
+
+  resolve(browser("docs.example", "Plan"));  // the store now holds a protected hashing key
+  ASSERT_EQ(count(store_, "activity_metadata WHERE key = 'identity_key'"), 1);
+  testing::ScratchFolder cleaned_home;
+  testing::ScopedConfigHome key_gone(cleaned_home.path() / "config");
+  const auto again = store_.resolve_source(application("code.exe", "Code"));
+  ASSERT_TRUE(again) << again.error().display_text();
+  EXPECT_EQ(again->id, first.id);
+  const auto other = store_.resolve_source(application("slack.exe", "Slack"));
+  ASSERT_TRUE(other) << other.error().display_text();
+  EXPECT_EQ(other->identity_key, "app:slack.exe");
+  EXPECT_FALSE(std::filesystem::exists(cleaned_home.path() / "config"));
+
+  const auto titled = store_.resolve_source(browser("docs.example", "Plan"));
+  ASSERT_FALSE(titled) << "a title still needs the key that hashed the others";
+  EXPECT_TRUE(titled.error().display_text().starts_with("Activity data error: DPAPI decryption failed: "))
+      << titled.error().display_text();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -24,49 +25,63 @@ class ReviewBatch {
   ReviewBatch(const ActivityRepository& repository, const std::vector<ActivitySession>& sessions)
       : repository_(repository), sessions_(sessions), results_(sessions.size()) {}
 
-  // Claims sessions in list order until none is left or one failed, so every
-  // session before a failed one has been claimed too.
+  // Claims sessions in list order and reads every session it claimed, until
+  // none is left or some reader failed.
   void read_on(SqliteConnection& connection) {
     auto reviewer = SessionReviewer::prepare(connection);
-    for (std::size_t i = next_++; i < sessions_.size() && !failed_; i = next_++) {
-      results_[i] = reviewer ? reviewer->review(sessions_[i], ReviewParts::sums_only)
-                             : ActivityResult<SessionReview>(std::unexpected(reviewer.error()));
-      if (!*results_[i]) failed_ = true;
-    }
-  }
-
-  void read_on_own_connection() {
-    auto connection = repository_.connect();
-    if (connection) {
-      read_on(*connection);
+    if (!reviewer) {
+      fail(std::move(reviewer.error()));
       return;
     }
-    // Without a connection this reader takes one session, to report why.
-    const std::size_t i = next_++;
-    if (i < sessions_.size()) {
-      results_[i] = std::unexpected(connection.error());
-      failed_ = true;
+    while (!failed_) {
+      const std::size_t i = next_++;
+      if (i >= sessions_.size()) return;
+      auto review = reviewer->review(sessions_[i], ReviewParts::sums_only);
+      if (!review) {
+        fail(std::move(review.error()));
+        return;
+      }
+      results_[i] = std::move(*review);
     }
   }
 
+  // A helper that cannot open its connection fails the batch too, even when
+  // the others could have read everything: its failure is the call's answer.
+  void read_on_own_connection() {
+    auto connection = repository_.connect();
+    if (!connection) {
+      fail(std::move(connection.error()));
+      return;
+    }
+    read_on(*connection);
+  }
+
+  // Every review, or the first failure of any reader: never a shorter list.
   ActivityResult<std::vector<SessionReview>> results() && {
+    if (failure_) return std::unexpected(std::move(*failure_));
     std::vector<SessionReview> reviews;
     reviews.reserve(results_.size());
     for (auto& result : results_) {
-      // Sessions after a failure may be left unread; the failure comes first.
-      if (!result) break;
-      if (!*result) return std::unexpected(std::move(result->error()));
-      reviews.push_back(std::move(**result));
+      if (!result) return std::unexpected(ActivityError::database("a session review was left unread"));
+      reviews.push_back(std::move(*result));
     }
     return reviews;
   }
 
  private:
+  void fail(ActivityError error) {
+    const std::lock_guard lock(failure_mutex_);
+    if (!failure_) failure_ = std::move(error);
+    failed_ = true;
+  }
+
   const ActivityRepository& repository_;
   const std::vector<ActivitySession>& sessions_;
-  std::vector<std::optional<ActivityResult<SessionReview>>> results_;
+  std::vector<std::optional<SessionReview>> results_;
   std::atomic<std::size_t> next_ = 0;
   std::atomic<bool> failed_ = false;
+  std::mutex failure_mutex_;
+  std::optional<ActivityError> failure_;
 };
 
 }  // namespace

@@ -1,12 +1,74 @@
 #include "core/activity/session_review_batch.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "core/activity/activity_store_for_tests.h"
 #include "core/activity/sqlite_transaction.h"
 
 namespace zembo {
 namespace {
+
+// An SQLite automatic extension, run for every connection the process
+// opens: connections of the test's own thread are watched, and every other
+// connection (the dashboard's helper readers) fails to open once the test's
+// thread has begun reading `last_session`. The helpers then find nothing left
+// to read, so only their failure can tell the call that a reader failed.
+class HelperConnectionsFail {
+ public:
+  explicit HelperConnectionsFail(std::string last_session) {
+    const std::lock_guard lock(mutex_);
+    owner_ = std::this_thread::get_id();
+    last_session_ = std::move(last_session);
+    reached_ = false;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
+  }
+  ~HelperConnectionsFail() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&on_open)); }
+  HelperConnectionsFail(const HelperConnectionsFail&) = delete;
+  HelperConnectionsFail& operator=(const HelperConnectionsFail&) = delete;
+
+  // For the next call: the last session has not been reached yet.
+  void rearm() {
+    const std::lock_guard lock(mutex_);
+    reached_ = false;
+  }
+
+ private:
+  static int on_open(sqlite3* db, const char** error, const sqlite3_api_routines*) {
+    std::unique_lock lock(mutex_);
+    if (std::this_thread::get_id() == owner_) {
+      sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &on_statement, nullptr);
+      return SQLITE_OK;
+    }
+    // Bounded, so that a reader that never gets there cannot hang the test.
+    cv_.wait_for(lock, std::chrono::seconds(30), [] { return reached_; });
+    *error = sqlite3_mprintf("helper connections refused");
+    return SQLITE_ERROR;
+  }
+
+  static int on_statement(unsigned, void*, void* statement, void*) {
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    const std::lock_guard lock(mutex_);
+    if (sql != nullptr && std::strstr(sql, ("'" + last_session_ + "'").c_str()) != nullptr) {
+      reached_ = true;
+      cv_.notify_all();
+    }
+    sqlite3_free(sql);
+    return 0;
+  }
+
+  static inline std::mutex mutex_;
+  static inline std::condition_variable cv_;
+  static inline std::thread::id owner_;
+  static inline std::string last_session_;
+  static inline bool reached_ = false;
+};
 
 class SessionReviewBatchTest : public testing::ActivityStoreTest {
  protected:
@@ -85,6 +147,32 @@ TEST_F(SessionReviewBatchTest, AFailingReadEndsTheBatch) {
   const auto batch = review_sessions(store_, connection, sessions);
   ASSERT_FALSE(batch);
   EXPECT_EQ(batch.error().kind, ActivityError::Kind::database);
+}
+
+// 160 sessions give the dashboard helper readers; each of them fails, after
+// the first reader has read everything.
+TEST_F(SessionReviewBatchTest, AFailingHelperReaderFailsTheDashboardAndTheExports) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one reader only on this machine";
+  const std::vector<ActivitySession> sessions = add_sessions(160);
+  const std::int64_t day = 1'773'576'000'000;  // 2026-03-15 12:00 UTC, the sessions' date
+  ASSERT_EQ(store_.dashboard(90, day).value().sessions.size(), 160u);
+
+  HelperConnectionsFail helpers_fail(sessions.back().id);
+  const auto dashboard = store_.dashboard(90, day);
+  ASSERT_FALSE(dashboard) << "success with " << dashboard->sessions.size() << " sessions";
+  EXPECT_NE(dashboard.error().display_text().find("helper connections refused"), std::string::npos)
+      << dashboard.error().display_text();
+
+  for (const char* name : {"activity.csv", "activity.json"}) {
+    helpers_fail.rearm();
+    const auto file = folder_.path() / name;
+    const auto exported = std::string(name).ends_with(".csv") ? store_.export_csv(file, day)
+                                                               : store_.export_json(file, day);
+    ASSERT_FALSE(exported) << name;
+    EXPECT_NE(exported.error().display_text().find("helper connections refused"), std::string::npos)
+        << exported.error().display_text();
+    EXPECT_FALSE(std::filesystem::exists(file)) << name;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "core/activity/source_identity.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "core/protect/bytes.h"
 #include "core/protect/sha256.h"
-#include "core/text/unicode_whitespace.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo {
 
@@ -14,15 +11,6 @@ std::string ascii_lower(std::string_view text) {
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  const icu::UnicodeString lowered =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-          .toLower(icu::Locale::getRoot());
-  std::string out;
-  lowered.toUTF8String(out);
   return out;
 }
 

@@ -23,9 +23,6 @@ std::optional<std::string> normalize_domain(std::string_view domain);
 
 std::string ascii_lower(std::string_view text);
 
-// Full Unicode lower-casing (language-neutral rules).
-std::string unicode_lower(std::string_view text);
-
 // SHA-256 over the key followed by the trimmed, lower-cased title, as 64
 // lower-case hex digits: equal for titles that differ only in case or
 // surrounding blanks, unguessable without the key.

@@ -59,7 +59,6 @@ TEST(KeyedHash, IgnoresCaseAndSurroundingBlanksButNotTheKey) {
   EXPECT_NE(keyed_hash(key, "Inbox"), hash);
   // Full Unicode lower-casing, not only ASCII.
   EXPECT_EQ(keyed_hash(key, "\u00c9COLE \u0394"), keyed_hash(key, "\u00e9cole \u03b4"));
-  EXPECT_EQ(unicode_lower("\u00c9COLE \u0130"), "\u00e9cole i\u0307");
 }
 
 TEST(UuidV4, HasVersionAndVariantBitsAndItsTextForm) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/activity/utf8_text.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo {
 

@@ -103,7 +103,7 @@ ActivityResult<std::optional<DesiredSegment>> ActivityEngine::desired_segment(co
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     cached = source_cache_.emplace(key, std::move(*resolved)).first;
   }
-  return std::optional<DesiredSegment>{activity_segment(key, cached->second)};
+  return std::optional<DesiredSegment>{activity_segment(input, key, cached->second)};
 }
 
 ActivityResult<void> ActivityEngine::apply_slice(const std::optional<DesiredSegment>& desired, double secs,
@@ -136,17 +136,34 @@ ActivityResult<void> ActivityEngine::apply_slice(const std::optional<DesiredSegm
 ActivityResult<void> ActivityEngine::flush(std::int64_t now_ms) {
   std::optional<OpenSegment> segment = std::exchange(open_segment_, std::nullopt);
   if (segment && segment->duration_secs > 0.0 && segment->session_id) {
-    if (auto inserted = insert_segment_row(repository_, *segment->session_id, *segment, now_ms); !inserted) {
-      // A source row can vanish under the cache (pruning removes sources no
-      // stored segment uses); resolving afresh recreates it.
-      source_cache_.clear();
-      return inserted;
-    }
+    if (auto written = write_segment(std::move(*segment), now_ms); !written) return written;
   }
   if (session_) {
     if (auto written = repository_.update_session(*session_); !written) return written;
   }
   secs_since_flush_ = 0.0;
+  return {};
+}
+
+ActivityResult<void> ActivityEngine::write_segment(OpenSegment segment, std::int64_t now_ms) {
+  auto inserted = insert_segment_row(repository_, *segment.session_id, segment, now_ms);
+  if (!inserted) return std::unexpected(std::move(inserted.error()));
+  if (*inserted) return {};
+  if (!segment.desired.input) return std::unexpected(ActivityError::database("the segment's source row is gone"));
+
+  // Pruning removes every source no stored segment uses, which includes one
+  // whose only time is still in memory here. Resolving the program again
+  // makes its row anew; the cache takes the new row for the next steps.
+  const ActivitySourceInput& input = *segment.desired.input;
+  auto resolved = repository_.resolve_source(input);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  segment.desired.source_id = resolved->id;
+  source_cache_.insert_or_assign(memory_key(input), std::move(*resolved));
+  inserted = insert_segment_row(repository_, *segment.session_id, segment, now_ms);
+  if (!inserted) return std::unexpected(std::move(inserted.error()));
+  if (!*inserted) {
+    return std::unexpected(ActivityError::database("the segment's source was removed again while it was written"));
+  }
   return {};
 }
 

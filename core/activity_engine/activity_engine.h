@@ -78,6 +78,9 @@ class ActivityEngine {
   ActivityResult<ActivitySession> close_session(const std::string& status, std::int64_t now_ms);
   ActivityResult<void> complete_session(std::int64_t now_ms, std::vector<ActivityEvent>& events);
   ActivityResult<void> set_paused(bool paused, std::int64_t now_ms);
+  // Inserts a finished segment. When its source row was pruned meanwhile,
+  // the program is resolved again and the segment written under the new row.
+  ActivityResult<void> write_segment(OpenSegment segment, std::int64_t now_ms);
   // After a deletion that stopped part-way: drops the cached sources and the
   // session when its row is gone.
   void forget_deleted_rows();

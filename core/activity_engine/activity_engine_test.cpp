@@ -136,6 +136,17 @@ class ActivityEngineTest : public ::testing::Test {
     return rows;
   }
 
+  // The first column of the first row as text ("" when there is no row).
+  template <class... Values>
+  std::string scalar(const std::string& text, const Values&... values) {
+    auto connection = repository_->connect();
+    EXPECT_TRUE(connection);
+    auto row = connection->query_first(text, values...);
+    EXPECT_TRUE(row) << text;
+    if (!row || !*row) return "";
+    return (*row)->text_at(0);
+  }
+
   int active_rows() {
     int n = 0;
     for (const auto& s : sessions()) n += s.status == "active" ? 1 : 0;
@@ -524,15 +535,43 @@ TEST_F(ActivityEngineTest, RulesReachNewSegmentsAfterTheSourceCacheIsCleared) {
   EXPECT_EQ(rows[4].classification, "productive");
 }
 
-TEST_F(ActivityEngineTest, ASourceRemovedUnderTheCacheIsResolvedAfresh) {
+// Pruning (after every settings save) removes sources no stored segment
+// uses, which includes the one whose time is still in memory.
+TEST_F(ActivityEngineTest, ASegmentWhoseSourceWasPrunedIsWrittenUnderTheSourceResolvedAgain) {
   ActivityEngine engine = start();
-  std::int64_t now = run_seconds(engine, kStart, 3);
-  sql("DELETE FROM activity_sources");  // as a prune would, before the segment was written
-  EXPECT_FALSE(engine.flush(now));
-  now = run_seconds(engine, now, 3);
+  std::int64_t now = run_seconds(engine, kStart, 10);
+  ASSERT_TRUE(repository_->prune(30, now));
+  ASSERT_EQ(std::stoll(scalar("SELECT count(*) FROM activity_sources")), 0);
+
+  ASSERT_TRUE(engine.flush(now)) << "the credited seconds keep a segment behind them";
+  now = run_seconds(engine, now, 3);  // the cache follows the new row
   ASSERT_TRUE(engine.flush(now));
-  ASSERT_EQ(segments().size(), 1u);
-  EXPECT_EQ(segments()[0].duration_secs, 3.0);
+
+  const auto rows = segments();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].credited_secs, 10.0);
+  EXPECT_EQ(rows[1].credited_secs, 3.0);
+  ASSERT_TRUE(rows[0].source_id.has_value());
+  EXPECT_EQ(rows[1].source_id, rows[0].source_id);
+  EXPECT_EQ(scalar("SELECT identity_key FROM activity_sources WHERE id = ?", *rows[0].source_id), "app:code.exe");
+  EXPECT_EQ(sessions().at(0).active_secs, 13.0);
+}
+
+// Programs need no per-user key: a home without ~/.config/Zembo (a restored
+// or copied data folder) keeps tracking them.
+TEST_F(ActivityEngineTest, TrackingGoesOnWhenThePerUserKeyIsGone) {
+  ASSERT_TRUE(repository_->resolve_source(
+      ActivitySourceInput{"chrome.exe", "Chrome", "docs.example", "Plan", ActivitySourceKind::browser}));
+  ScratchFolder cleaned_home;
+  ScopedConfigHome key_gone(cleaned_home / "config");
+  ActivityEngine engine = start();
+  std::int64_t now = kStart;
+  for (int i = 0; i < 60; ++i) {
+    now += 1000;
+    ASSERT_TRUE(engine.tick(Observation{.now_ms = now}.tick())) << "step " << i;
+  }
+  ASSERT_TRUE(engine.flush(now));
+  EXPECT_EQ(sessions().at(0).active_secs, 60.0);
 }
 
 

@@ -20,7 +20,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 DesiredSegment system_time(std::string bucket, bool credited, std::optional<ActivityCategory> category) {
-  return DesiredSegment{std::nullopt, "system:" + bucket, std::move(bucket), credited, category};
+  return DesiredSegment{std::nullopt, "system:" + bucket, std::move(bucket), credited, category, std::nullopt};
 }
 
 }  // namespace
@@ -55,8 +55,9 @@ std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const Act
   return std::nullopt;
 }
 
-DesiredSegment activity_segment(const std::string& memory_key, const ResolvedSource& source) {
-  return DesiredSegment{source.id, memory_key + "|" + source.identity_key, "activity", true, source.category};
+DesiredSegment activity_segment(const ActivitySourceInput& input, const std::string& memory_key,
+                                const ResolvedSource& source) {
+  return DesiredSegment{source.id, memory_key + "|" + source.identity_key, "activity", true, source.category, input};
 }
 
 }  // namespace zembo

@@ -21,6 +21,10 @@ struct DesiredSegment {
   std::string bucket;  // "activity", "away", "break", "private", "tracking-paused"
   bool credited = false;
   std::optional<ActivityCategory> category;
+  // The observed program behind an activity segment, so that its source can
+  // be resolved again should pruning remove the row before the segment is
+  // written; none for system time.
+  std::optional<ActivitySourceInput> input;
 
   friend bool operator==(const DesiredSegment&, const DesiredSegment&) = default;
 };
@@ -44,6 +48,7 @@ std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const Act
                                              bool paused);
 
 // The segment of a program's own activity once its source is resolved.
-DesiredSegment activity_segment(const std::string& memory_key, const ResolvedSource& source);
+DesiredSegment activity_segment(const ActivitySourceInput& input, const std::string& memory_key,
+                                const ResolvedSource& source);
 
 }  // namespace zembo

@@ -97,9 +97,10 @@ TEST(DesiredSegmentTest, MemoryKeyLowersExecutableAndDomainButKeepsTheTitle) {
 
 TEST(DesiredSegmentTest, ActivityIsCreditedAndKeyedByInputAndIdentity) {
   const ResolvedSource source{"app:code.exe", 12, ActivityCategory::productive};
-  const DesiredSegment segment = activity_segment("application|code.exe||", source);
+  const ActivitySourceInput input = app("code.exe", "Code");
+  const DesiredSegment segment = activity_segment(input, "application|code.exe||", source);
   EXPECT_EQ(segment, (DesiredSegment{12, "application|code.exe|||app:code.exe", "activity", true,
-                                     ActivityCategory::productive}));
+                                     ActivityCategory::productive, input}));
 }
 
 TEST(DesiredSegmentTest, TrackingNeedsConsentAndTheSwitch) {

@@ -22,17 +22,22 @@ ActivityResult<void> insert_session_row(const ActivityRepository& repository, co
       session.id, session.local_date, session.started_at_epoch_ms);
 }
 
-ActivityResult<void> insert_segment_row(const ActivityRepository& repository, const std::string& session_id,
+ActivityResult<bool> insert_segment_row(const ActivityRepository& repository, const std::string& session_id,
                                         const OpenSegment& segment, std::int64_t ended_at_ms) {
   auto connection = repository.connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
   std::optional<std::string> classification;
   if (segment.desired.category) classification = std::string(category_text(*segment.desired.category));
-  return connection->execute(
+  // The source's presence is checked by the insert itself, so a prune on
+  // another connection cannot slip in between.
+  auto inserted = connection->execute(
       "INSERT INTO activity_segments (session_id, source_id, started_at_ms, ended_at_ms, duration_secs, "
-      "credited_secs, bucket, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      "credited_secs, bucket, classification) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8 "
+      "WHERE ?2 IS NULL OR EXISTS (SELECT 1 FROM activity_sources WHERE id = ?2)",
       session_id, segment.desired.source_id, segment.started_at_ms, std::max(ended_at_ms, segment.started_at_ms),
       segment.duration_secs, segment.credited_secs, segment.desired.bucket, classification);
+  if (!inserted) return std::unexpected(std::move(inserted.error()));
+  return connection->changes() == 1;
 }
 
 }  // namespace zembo

@@ -19,8 +19,9 @@ ActivityResult<ActivitySession> new_active_session(const std::string& local_date
 ActivityResult<void> insert_session_row(const ActivityRepository& repository, const ActivitySession& session);
 
 // Inserts a segment that belongs to a session, ending at the later of
-// `ended_at_ms` and its start.
-ActivityResult<void> insert_segment_row(const ActivityRepository& repository, const std::string& session_id,
+// `ended_at_ms` and its start. Answers false, having written nothing, when
+// the segment names a source whose row no longer exists.
+ActivityResult<bool> insert_segment_row(const ActivityRepository& repository, const std::string& session_id,
                                         const OpenSegment& segment, std::int64_t ended_at_ms);
 
 }  // namespace zembo

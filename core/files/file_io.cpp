@@ -39,7 +39,8 @@ std::error_code fsync_retrying(int fd) {
   return {};
 }
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+// Every file the program writes is its user's alone, whatever the umask.
+constexpr mode_t kNewFileMode = 0600;
 
 }  // namespace
 

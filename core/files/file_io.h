@@ -8,9 +8,9 @@
 
 namespace zembo {
 
-// Small POSIX file helpers. Each opens, uses and closes its
-// file within the call; interrupted calls are retried and short transfers
-// continued.
+// Small POSIX file helpers. Each opens, uses and closes its file within the
+// call; interrupted calls are retried and short transfers continued. Files
+// they create are 0600 (private_files.h); an existing file keeps its mode.
 
 // The whole content of a file. A missing file reports
 // std::errc::no_such_file_or_directory, which the loaders tell apart.

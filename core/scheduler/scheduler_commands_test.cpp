@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/scheduler/scheduler_scenario.h"
 
 namespace zembo {
@@ -194,8 +196,19 @@ TEST_F(SchedulerCommands, PauseUntilTomorrowFollowsTheLocalWallClock) {
     std::optional<std::int64_t> until;  // nothing: refused
   };
   const Case cases[] = {
-      // Saturday 5 September 2026, noon; the clocks jump from 24:00 to 01:00.
-      {"America/Santiago", 1'788'624'000'000, std::nullopt},
+      // A wall clock at the end of its range has no next day to reach (first:
+      // a refusal leaves the pause as it was).
+      {"UTC", std::numeric_limits<std::int64_t>::max(), std::nullopt},
+      // Evenings before the clocks jump from 24:00 to 01:00: the next day
+      // begins at that 01:00.
+      // Havana, Saturday 8 March 2025, 20:00 CST: Sunday 01:00 CDT.
+      {"America/Havana", 1'741'482'000'000, 1'741'496'400'000},
+      // Cairo, Thursday 24 April 2025, 20:00 EET: Friday 01:00 EEST.
+      {"Africa/Cairo", 1'745'517'600'000, 1'745'532'000'000},
+      // Santiago, Saturday 6 September 2025, 20:00 -04: Sunday 01:00 -03.
+      {"America/Santiago", 1'757'203'200'000, 1'757'217'600'000},
+      // Beirut, Saturday 29 March 2025, 20:00 EET: Sunday 01:00 EEST.
+      {"Asia/Beirut", 1'743'271'200'000, 1'743'285'600'000},
       // Sunday 8 March 2026, 01:00, the night the clocks go forward: Monday 00:00 EDT.
       {"America/New_York", 1'772'949'600'000, 1'773'028'800'000},
   };

@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "core/settings/settings.h"
-#include "core/text/unicode_whitespace.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo {
 namespace {

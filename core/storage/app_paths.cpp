@@ -1,5 +1,7 @@
 #include "core/storage/app_paths.h"
 
+#include "core/files/private_files.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -62,10 +64,11 @@ std::expected<AppPaths, StorageError> AppPaths::discover() {
   if (!base) return std::unexpected(std::move(base.error()));
   AppPaths paths = within(*base / "Zembo");
   for (const auto* folder : {&paths.logs_dir, &paths.exports_dir}) {
-    std::error_code error;
-    std::filesystem::create_directories(*folder, error);
-    if (error) return std::unexpected(io_error(error));
+    if (auto error = create_private_folders(*folder)) return std::unexpected(io_error(error));
   }
+  // Folders and files of an earlier run may date from before they were kept
+  // private, or have been restored with wider modes.
+  restrict_to_owner(paths.data_dir);
   return paths;
 }
 

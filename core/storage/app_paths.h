@@ -19,7 +19,8 @@ struct AppPaths {
   std::filesystem::path exports_dir;
 
   // Finds the base folder, computes the paths and creates the logs and
-  // exports folders with all their parents.
+  // exports folders with all their parents (new folders 0700), then narrows
+  // what the user owns in the data folder to 0700 folders and 0600 files.
   static std::expected<AppPaths, StorageError> discover();
 
   // The paths under a given data folder; creates nothing.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/storage/storage.h"
 #include "core/storage/storage_test_folder.h"
@@ -197,6 +198,73 @@ TEST_F(StorageInitializeTest, StartFailsWhenACorruptCopyOrTheLogCannotBeWritten)
   ASSERT_FALSE(start().has_value());
   EXPECT_EQ(read_text(at("settings.json")), "{broken");
   EXPECT_FALSE(std::filesystem::exists(at("state.json")));
+}
+
+// Modes of everything below `folder` (and of the folder itself, as "."),
+// relative names sorted.
+std::map<std::string, mode_t> modes_below(const std::filesystem::path& folder) {
+  std::map<std::string, mode_t> modes;
+  auto mode_of = [](const std::filesystem::path& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  modes["."] = mode_of(folder);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    modes[std::filesystem::relative(entry.path(), folder).string()] = mode_of(entry.path());
+  }
+  return modes;
+}
+
+// Under the usual umask of a desktop session (022) every folder of the data
+// folder is 0700 and every file 0600: other accounts of the machine must not
+// read program names, times or exports.
+class PrivateDataFolderTest : public StorageInitializeTest {
+ protected:
+  void SetUp() override { old_umask_ = ::umask(022); }
+  void TearDown() override {
+    ::umask(old_umask_);
+    StorageInitializeTest::TearDown();
+  }
+
+  void expect_private() {
+    for (const auto& [name, mode] : modes_below(data_dir())) {
+      const bool folder = std::filesystem::is_directory(data_dir() / name);
+      EXPECT_EQ(mode, folder ? 0700u : 0600u) << name;
+    }
+  }
+
+  mode_t old_umask_ = 0;
+};
+
+TEST_F(PrivateDataFolderTest, EverythingTheStorageWritesIsTheUsersAlone) {
+  ASSERT_TRUE(Storage::initialize(clock_));
+  write_text(data_dir() / "settings.json", "{ broken");  // copied aside at the next start
+  auto start = Storage::initialize(clock_);
+  ASSERT_TRUE(start) << start.error().display_text();
+  ASSERT_TRUE(start->storage.event("app_started", json::JsonValue::object()));
+  for (const std::string name : {"settings.json", "state.json", "state.prev.json", kSettingsCorrupt.c_str(),
+                                 "logs/zembo-2025-03-04.log", "logs/events-2025-03-04.jsonl"}) {
+    EXPECT_TRUE(std::filesystem::exists(data_dir() / name)) << name;
+  }
+  expect_private();
+}
+
+TEST_F(PrivateDataFolderTest, FilesOfAnEarlierRunAreNarrowedAtStart) {
+  std::filesystem::create_directories(data_dir() / "logs");
+  std::filesystem::create_directories(data_dir() / "exports");
+  write_text(data_dir() / "settings.json", file_text(Settings::defaults()));
+  write_text(data_dir() / "activity.db", "");
+  write_text(data_dir() / "logs" / "zembo-2025-03-03.log", "old\n");
+  write_text(data_dir() / "exports" / "zembo-activity-20250303-120000.csv", "date\n");
+  for (const char* name : {".", "logs", "exports"}) ::chmod((data_dir() / name).c_str(), 0755);
+  for (const char* name : {"settings.json", "activity.db", "logs/zembo-2025-03-03.log",
+                           "exports/zembo-activity-20250303-120000.csv"}) {
+    ::chmod((data_dir() / name).c_str(), 0644);
+  }
+  auto start = Storage::initialize(clock_);
+  ASSERT_TRUE(start) << start.error().display_text();
+  expect_private();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <cstdio>
+#include <limits>
 
 namespace zembo {
 namespace {
@@ -72,8 +73,48 @@ std::string local_clock_12h(std::int64_t epoch_ms) {
   return printf_text("%d:%02d %s", hour12, t.minute, t.hour < 12 ? "AM" : "PM");
 }
 
+namespace {
+
+constexpr std::int64_t kLatestWholeSecond = std::numeric_limits<std::int64_t>::max() / 1000;
+
+// The local time of a whole second, or nothing when the system cannot say.
+std::optional<std::tm> local_tm_of_second(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
+  return tm;
+}
+
+bool is_later_day(const std::tm& a, const std::tm& day) {
+  if (a.tm_year != day.tm_year) return a.tm_year > day.tm_year;
+  if (a.tm_mon != day.tm_mon) return a.tm_mon > day.tm_mon;
+  return a.tm_mday > day.tm_mday;
+}
+
+// The first second whose local date is after `today`'s, searched within the
+// next two days: where the clocks jump over midnight (from 23:59:59 straight
+// to 01:00), the next day begins with the jump.
+std::optional<std::int64_t> first_second_of_next_day(std::int64_t epoch_ms, const std::tm& today) {
+  std::int64_t before = floor_div(epoch_ms, 1000);  // still today
+  if (before > kLatestWholeSecond - 2 * 86'400) return std::nullopt;
+  std::int64_t after = before + 2 * 86'400;
+  const auto last = local_tm_of_second(after);
+  if (!last || !is_later_day(*last, today)) return std::nullopt;
+  while (after - before > 1) {
+    const std::int64_t middle = before + (after - before) / 2;
+    const auto tm = local_tm_of_second(middle);
+    if (!tm) return std::nullopt;
+    (is_later_day(*tm, today) ? after : before) = middle;
+  }
+  return after;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
-  const std::tm today = local_tm(epoch_ms);
+  const auto now = local_tm_of_second(floor_div(epoch_ms, 1000));
+  if (!now) return std::nullopt;
+  const std::tm& today = *now;
   std::optional<std::int64_t> earliest;
   // glibc moves a time the clock skips to a neighbouring one without saying
   // so, so each guess is only kept when it reads back as that very midnight.
@@ -88,7 +129,7 @@ std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
     if (timegm(&normal) == -1) continue;  // normalises the date fields only
     const int want_year = normal.tm_year, want_mon = normal.tm_mon, want_mday = normal.tm_mday;
     const std::time_t seconds = mktime(&candidate);
-    if (seconds == static_cast<std::time_t>(-1)) continue;
+    if (seconds == static_cast<std::time_t>(-1) || seconds > kLatestWholeSecond) continue;
     std::tm back{};
     localtime_r(&seconds, &back);
     if (back.tm_year != want_year || back.tm_mon != want_mon || back.tm_mday != want_mday || back.tm_hour != 0 ||
@@ -98,7 +139,10 @@ std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
     const std::int64_t ms = static_cast<std::int64_t>(seconds) * 1000;
     if (ms > epoch_ms && (!earliest || ms < *earliest)) earliest = ms;
   }
-  return earliest;
+  if (earliest) return earliest;
+  const auto jump = first_second_of_next_day(epoch_ms, today);
+  if (!jump) return std::nullopt;
+  return *jump * 1000;
 }
 
 namespace {

@@ -29,9 +29,10 @@ std::string local_log_stamp(std::int64_t epoch_ms);
 // "%-I:%M %p": 12 for hours 0 and 12, "AM"/"PM" whatever the locale says
 std::string local_clock_12h(std::int64_t epoch_ms);
 
-// The first instant of the next local day. When that midnight happens twice
-// (clocks set back over it) the earlier instant; when the local clock skips
-// it, nothing.
+// The first instant of the next local day: its midnight, the earlier one when
+// that midnight happens twice (clocks set back over it), or the moment the
+// clocks jump to when they skip it (00:00 straight to 01:00). Nothing only
+// when that day cannot be computed (beyond the range of the clock).
 std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms);
 
 // UTC as RFC 3339 with the offset "+00:00" (never "Z") and the fewest of 0,

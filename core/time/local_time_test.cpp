@@ -75,11 +75,15 @@ TEST(LocalTime, NextMidnightAcrossClockChanges) {
   }
   {
     // Clocks jump from 00:00 to 01:00 on the third Sunday of October: that
-    // midnight does not exist.
+    // midnight does not exist and Sunday begins at 01:00.
     TimeZone zone("XST3XDT,M10.3.0/0,M2.3.0/0");
     const std::int64_t saturday_noon = 1792249200000;  // 2026-10-17 12:00 local (15:00 UTC)
     EXPECT_EQ(local_date_text(saturday_noon), "2026-10-17");
-    EXPECT_FALSE(next_local_midnight(saturday_noon).has_value());
+    const auto sunday = next_local_midnight(saturday_noon);
+    ASSERT_TRUE(sunday.has_value());
+    EXPECT_EQ(*sunday, saturday_noon + 12 * 3600 * 1000) << "01:00 at UTC-2";
+    EXPECT_EQ(local_date_text(*sunday), "2026-10-18");
+    EXPECT_EQ(local_date_text(*sunday - 1), "2026-10-17");
   }
   {
     // Clocks go back from 01:00 to 00:00 on the third Sunday of February: the
@@ -90,6 +94,11 @@ TEST(LocalTime, NextMidnightAcrossClockChanges) {
     const auto midnight = next_local_midnight(saturday_noon);
     ASSERT_TRUE(midnight.has_value());
     EXPECT_EQ(*midnight, saturday_noon + 12 * 3600 * 1000) << "the first 00:00, still at UTC-2";
+  }
+  {
+    TimeZone zone("UTC0");
+    EXPECT_FALSE(next_local_midnight(std::numeric_limits<std::int64_t>::max()).has_value())
+        << "a day past the end of the clock cannot be computed";
   }
 }
 

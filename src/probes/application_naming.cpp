@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/text/unicode_text.h"
 #include "src/probes/friendly_process_name.h"
-#include "src/probes/unicode_text.h"
 
 namespace zembo::platform {
 namespace {
@@ -48,7 +48,7 @@ std::optional<std::string> known_display_name(std::string_view executable) {
 std::string application_display_name(std::string_view executable,
                                      const std::optional<std::string>& product_name) {
   if (product_name) {
-    const std::string_view trimmed = trim_unicode_white_space(*product_name);
+    const std::string_view trimmed = trim_unicode_whitespace(*product_name);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   if (auto known = known_display_name(executable)) return *std::move(known);

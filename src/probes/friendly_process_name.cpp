@@ -1,6 +1,6 @@
 #include "src/probes/friendly_process_name.h"
 
-#include "src/probes/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace zembo::platform {
 
