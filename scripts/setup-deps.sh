@@ -21,6 +21,8 @@ packages=(
   xvfb openbox dbus dbus-x11 x11-utils imagemagick
   # a private X server with two monitors for the full-screen tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # GNOME's colour-scheme setting, which dark mode follows (and its tests change)
+  gsettings-desktop-schemas
   # browser for the page tests
   chromium
   # libFuzzer: the fuzz targets are built and briefly run by the tests

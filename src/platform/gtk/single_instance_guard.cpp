@@ -217,7 +217,9 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
     error = address.error();
     return HandOver::failed;
   }
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Never blocks: an instance whose backlog is full counts as not listening
+  // yet, so the caller's own deadline bounds the wait for it.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = errno_text("unable to create a socket", errno);
     return HandOver::failed;

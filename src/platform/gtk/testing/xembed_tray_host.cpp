@@ -91,6 +91,9 @@ void XEmbedTrayHost::serve() {
         }
       } else if (type == XCB_DESTROY_NOTIFY) {
         forget(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+      } else if (type == XCB_UNMAP_NOTIFY) {
+        // Hidden by its program: no longer an icon to click.
+        forget(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
       } else if (type == XCB_REPARENT_NOTIFY) {
         // An icon taken out of the tray (GTK does so before it drops one).
         auto* moved = reinterpret_cast<xcb_reparent_notify_event_t*>(event);

@@ -25,7 +25,7 @@ class XEmbedTrayHost {
   void stop();
   ~XEmbedTrayHost() { stop(); }
 
-  // Icons docked and still there, in docking order.
+  // Icons docked and still shown, in docking order.
   std::size_t docked_count();
   // Where to click the n-th docked icon, in root coordinates.
   std::optional<std::pair<int, int>> icon_center(std::size_t index);
