@@ -12,4 +12,16 @@ LaunchSwitches launch_switches(std::span<const std::string> arguments) {
   return switches;
 }
 
+FirstWindow first_window(const LaunchSwitches& switches) {
+  if (switches.settings) return FirstWindow::settings;
+  if (switches.dashboard) return FirstWindow::dashboard;
+  if (switches.autostart) return FirstWindow::none;
+  return FirstWindow::quick_panel;
+}
+
+FirstWindow window_for_later_start(const LaunchSwitches& switches) {
+  const FirstWindow window = first_window(switches);
+  return window == FirstWindow::none ? FirstWindow::quick_panel : window;
+}
+
 }  // namespace zembo::app

@@ -26,5 +26,24 @@ TEST(LaunchSwitches, WholeExactArgumentsAnywhere) {
   }
 }
 
+TEST(LaunchSwitches, ChooseTheFirstWindowAndTheOneALaterStartAsksFor) {
+  struct Case {
+    LaunchSwitches switches;
+    FirstWindow first;
+    FirstWindow later;
+  };
+  const Case cases[] = {
+      {{}, FirstWindow::quick_panel, FirstWindow::quick_panel},
+      {{.autostart = true}, FirstWindow::none, FirstWindow::quick_panel},
+      {{.settings = true, .dashboard = true, .autostart = true}, FirstWindow::settings, FirstWindow::settings},
+      {{.dashboard = true, .autostart = true}, FirstWindow::dashboard, FirstWindow::dashboard},
+      {{.settings = true, .dashboard = true}, FirstWindow::settings, FirstWindow::settings},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(first_window(c.switches), c.first);
+    EXPECT_EQ(window_for_later_start(c.switches), c.later);
+  }
+}
+
 }  // namespace
 }  // namespace zembo::app

@@ -1,3 +1,3 @@
 #include "src/app/zembo_lib.h"
 
-int main() { zembo::zembo_lib::run(); }
+int main() { zembo::zembo_lib::run_until_exit(); }

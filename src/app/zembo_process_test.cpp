@@ -1,12 +1,9 @@
 // The zembo executable as a process: failed start, second start, racing
-// starts, signals. Runs on the test script's virtual display.
-#include <fcntl.h>
+// starts, signals. Runs on the test script's virtual display; every start
+// gets private home, data, config, cache and runtime folders.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,101 +13,34 @@
 #include <map>
 #include <thread>
 
+#include "src/app/testing/zembo_process.h"
 #include "src/platform/gtk/single_instance_guard.h"
-
-extern char** environ;
 
 namespace zembo::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Child {
-  pid_t pid = -1;
-  int stderr_fd = -1;
-};
+using testing::PrivateFolders;
+using testing::ZemboProcess;
 
-// Starts the executable with the given extra arguments and environment
-// changes (an empty value removes the variable).
-Child start_zembo(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
-                  const std::string& working_directory = {}) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    environment[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [key, value] : changes) {
-    if (value.empty()) {
-      environment.erase(key);
-    } else {
-      environment[key] = value;
-    }
-  }
-  std::vector<std::string> env_texts;
-  for (const auto& [key, value] : environment) env_texts.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argv_texts{ZEMBO_EXECUTABLE};
-  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-
-  int pipe_fds[2];
-  EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-  if (!working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
-  Child child;
-  EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  child.stderr_fd = pipe_fds[0];
-  return child;
-}
-
-// The exit code, or nullopt when the process is still running at the deadline.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-  close(fd);
-  return text;
-}
-
-std::string private_folder(const char* name) {
-  std::string pattern = "/tmp/zembo-process-test-" + std::string(name) + "-XXXXXX";
-  std::string folder = mkdtemp(pattern.data());
-  chmod(folder.c_str(), 0700);
-  return folder;
+ZemboProcess start_zembo(const PrivateFolders& folders, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& changes = {},
+                         const std::string& working_directory = {}) {
+  return ZemboProcess::start(ZEMBO_EXECUTABLE, folders, arguments, changes, working_directory);
 }
 
 TEST(ZemboProcess, WithoutADisplayItEndsWith101AndTheReason) {
-  Child child = start_zembo({}, {{"DISPLAY", ""}, {"XDG_RUNTIME_DIR", private_folder("nodisplay")}});
-  EXPECT_EQ(wait_exit(child.pid, 30s), 101);
-  const std::string error = read_all(child.stderr_fd);
+  const PrivateFolders folders = PrivateFolders::create("nodisplay");
+  ZemboProcess child = start_zembo(folders, {}, {{"DISPLAY", ""}});
+  EXPECT_EQ(child.wait_exit(30s), 101);
+  const std::string error = child.error_output();
   EXPECT_TRUE(error.starts_with("error while building Zembo: ")) << error;
 }
 
 TEST(ZemboProcess, ALaterStartHandsOverItsArgumentsAndEndsWithZero) {
-  const std::string runtime = private_folder("handover");
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const PrivateFolders folders = PrivateFolders::create("handover");
+  setenv("XDG_RUNTIME_DIR", folders.runtime.c_str(), 1);
   // This test process plays the running instance.
   std::promise<platform::InstanceHandover> received;
   platform::SingleInstanceGuard guard(
@@ -121,63 +51,65 @@ TEST(ZemboProcess, ALaterStartHandsOverItsArgumentsAndEndsWithZero) {
   ASSERT_TRUE(claimed) << claimed.error();
   ASSERT_FALSE(claimed->end_process);
 
-  const std::string cwd = private_folder("cwd");
-  Child child = start_zembo({"--settings", "with space"}, {{"XDG_RUNTIME_DIR", runtime}}, cwd);
-  EXPECT_EQ(wait_exit(child.pid, 30s), 0) << read_all(child.stderr_fd);
+  const std::string cwd = folders.home.string();
+  ZemboProcess child = start_zembo(folders, {"--settings", "with space"}, {}, cwd);
+  EXPECT_EQ(child.wait_exit(30s), 0) << child.error_output();
   auto handover = received.get_future();
   ASSERT_EQ(handover.wait_for(10s), std::future_status::ready);
   const platform::InstanceHandover got = handover.get();
   EXPECT_EQ(got.arguments, (std::vector<std::string>{ZEMBO_EXECUTABLE, "--settings", "with space"}));
   EXPECT_EQ(got.working_directory, cwd);
+  EXPECT_FALSE(std::filesystem::exists(folders.data_dir())) << "a start that hands over opens no data folder";
 }
 
 TEST(ZemboProcess, FiveRacingStartsLeaveOneInstanceThatEndsOnSigterm) {
-  const std::string runtime = private_folder("race");
-  std::vector<Child> children;
-  for (int i = 0; i < 5; ++i) children.push_back(start_zembo({}, {{"XDG_RUNTIME_DIR", runtime}}));
+  const PrivateFolders folders = PrivateFolders::create("race");
+  std::vector<ZemboProcess> children;
+  for (int i = 0; i < 5; ++i) children.push_back(start_zembo(folders, {"--autostart"}));
 
   // Four hand over and end; wait for them, then the fifth must still run.
   std::map<pid_t, int> ended;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (ended.size() < 4 && std::chrono::steady_clock::now() < deadline) {
-    for (const Child& child : children) {
-      if (ended.contains(child.pid)) continue;
-      if (auto code = wait_exit(child.pid, 0ms)) ended[child.pid] = *code;
+    for (ZemboProcess& child : children) {
+      if (ended.contains(child.pid())) continue;
+      if (auto code = child.wait_exit(0ms)) ended[child.pid()] = *code;
     }
     std::this_thread::sleep_for(20ms);
   }
   std::this_thread::sleep_for(500ms);
-  std::vector<pid_t> running;
+  std::vector<ZemboProcess*> running;
   int handed_over = 0;
-  for (const Child& child : children) {
-    if (!ended.contains(child.pid)) {
-      if (auto code = wait_exit(child.pid, 0ms)) {
-        ADD_FAILURE() << "a start ended late with " << *code << ": " << read_all(child.stderr_fd);
+  for (ZemboProcess& child : children) {
+    if (!ended.contains(child.pid())) {
+      if (auto code = child.wait_exit(0ms)) {
+        ADD_FAILURE() << "a start ended late with " << *code << ": " << child.error_output();
       } else {
-        running.push_back(child.pid);
+        running.push_back(&child);
       }
       continue;
     }
-    EXPECT_EQ(ended[child.pid], 0) << read_all(child.stderr_fd);
+    EXPECT_EQ(ended[child.pid()], 0) << child.error_output();
     ++handed_over;
   }
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(handed_over, 4);
 
   // A logout's SIGTERM is an exit request: the instance ends with 0.
-  kill(running.front(), SIGTERM);
-  EXPECT_EQ(wait_exit(running.front(), 20s), 0);
+  running.front()->signal(SIGTERM);
+  EXPECT_EQ(running.front()->wait_exit(20s), 0);
 }
 
 TEST(ZemboProcess, StartsWithTheDeclaredWindowsHidden) {
-  const std::string runtime = private_folder("windows");
-  Child child = start_zembo({}, {{"XDG_RUNTIME_DIR", runtime}});
+  const PrivateFolders folders = PrivateFolders::create("windows");
+  ZemboProcess child = start_zembo(folders, {"--autostart"});
   // The socket appears once the guard is set up; the windows follow.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!std::filesystem::exists(runtime + "/com.dunmo.zembo.sock") && std::chrono::steady_clock::now() < deadline) {
+  while (!std::filesystem::exists(folders.runtime / "com.dunmo.zembo.sock") &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
-  ASSERT_FALSE(wait_exit(child.pid, 0ms).has_value()) << read_all(child.stderr_fd);
+  ASSERT_TRUE(child.running()) << child.error_output();
 
   // The windows are created a moment after the guard; a loaded machine may
   // take seconds, so look until they all exist or the deadline passes.
@@ -205,8 +137,8 @@ TEST(ZemboProcess, StartsWithTheDeclaredWindowsHidden) {
   for (const char* title : titles) {
     EXPECT_NE(infos[title].find("Map State: IsUnMapped"), std::string::npos) << title << "\n" << infos[title];
   }
-  kill(child.pid, SIGINT);
-  EXPECT_EQ(wait_exit(child.pid, 20s), 0);
+  child.signal(SIGINT);
+  EXPECT_EQ(child.wait_exit(20s), 0);
 }
 
 }  // namespace

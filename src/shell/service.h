@@ -32,6 +32,9 @@ class Service {
   virtual ~Service() = default;
   virtual std::string_view name() const = 0;
   virtual Result<ServiceSetup> setup(ServiceContext& context) = 0;
+  // The event loop was asked to end; called once, on the main thread, before
+  // the exit request reaches the program.
+  virtual void exit_requested() {}
 };
 
 }  // namespace zembo::shell

@@ -1,11 +1,14 @@
 #include "src/platform/gtk/gtk_app.h"
 
+#include <X11/Xlib.h>
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "src/platform/gtk/desktop_color_scheme.h"
 #include "src/platform/gtk/gtk_desktop_services.h"
@@ -27,6 +30,13 @@ gboolean on_exit_signal(gpointer data) {
   static_cast<GtkApp*>(data)->request_exit(0);
   return G_SOURCE_CONTINUE;
 }
+
+// The one application of this process, for the X I/O error handler, which
+// carries no user data.
+GtkApp* display_owner = nullptr;
+
+// Xlib ends the process when this returns, so it never does.
+int on_display_lost(Display*) { display_owner->display_lost(); }
 
 std::string no_display_text() {
   const char* display = std::getenv("DISPLAY");
@@ -67,6 +77,11 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
 
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(definition), std::move(context)));
   app->queue_.bind_to_current_thread();
+  // Without this the toolkit ends the process with code 1 when the display
+  // goes away (a logout closing it before any signal), and the program's
+  // shutdown never runs.
+  display_owner = app.get();
+  XSetIOErrorHandler(on_display_lost);
   app->loop_ = g_main_loop_new(nullptr, FALSE);
   // Before any page exists, so each page starts in the desktop's scheme.
   app->color_scheme_ = DesktopColorScheme::follow();
@@ -129,6 +144,7 @@ void GtkApp::request_exit(int code) {
   if (exit_requested_) return;
   exit_requested_ = true;
   exit_code_ = code;
+  for (auto& service : definition_.services) service->exit_requested();
   report_run_event({shell::RunEvent::Kind::exit_requested, code});
   if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
 }
@@ -155,6 +171,29 @@ void GtkApp::run(shell::RunEventCallback on_run_event) {
   // No caller may wait for the main thread from here on.
   queue_.stop();
   report_run_event({shell::RunEvent::Kind::exit, exit_code_});
+  end_process(exit_code_);
+}
+
+void GtkApp::display_lost() {
+  // Nothing may wait for the main thread any more: it never returns to the loop.
+  queue_.stop();
+  const bool request_reported = exit_requested_;
+  if (!exit_requested_) {
+    exit_requested_ = true;
+    exit_code_ = 0;
+    for (auto& service : definition_.services) service->exit_requested();
+  }
+  // The main thread may have been stopped while holding a lock the shutdown
+  // needs, so the exit events run on a thread of their own and get a bounded
+  // time; after it the process ends whatever they reached.
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> done = finished->get_future();
+  std::thread([this, finished, request_reported, code = exit_code_] {
+    if (!request_reported) report_run_event({shell::RunEvent::Kind::exit_requested, code});
+    report_run_event({shell::RunEvent::Kind::exit, code});
+    finished->set_value();
+  }).detach();
+  done.wait_for(display_lost_shutdown_limit);
   end_process(exit_code_);
 }
 

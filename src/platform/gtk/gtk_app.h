@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,12 @@ class GtkApp final : public shell::AppHandle {
 
   // Asks the loop to end with `code`; the first request wins. Any thread.
   void request_exit(int code);
+
+  // The X connection is gone: the exit request (unless one came before) and
+  // the final exit are reported within a bounded time, then the process
+  // ends with the requested code, 0 when nobody asked for one.
+  [[noreturn]] void display_lost();
+  static constexpr std::chrono::seconds display_lost_shutdown_limit{5};
 
   shell::WindowHost& windows() override;
   shell::PageBus& pages() override;

@@ -72,13 +72,17 @@ bool send_all_by(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-std::optional<char> receive_byte_by(int fd, Clock::time_point deadline) {
+// `closed` tells a connection the peer closed (or reset) apart from one
+// that only ran out of time.
+std::optional<char> receive_byte_by(int fd, Clock::time_point deadline, bool& closed) {
+  closed = false;
   while (true) {
     char byte = 0;
     const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
     if (got == 1) return byte;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLIN, deadline)) continue;
+    closed = got == 0 || (got < 0 && errno == ECONNRESET);
     return std::nullopt;
   }
 }
@@ -107,11 +111,15 @@ struct OpenHandover {
   std::optional<std::size_t> body_length;
 };
 
-enum class Progress { waiting, finished };
+enum class Progress { waiting, finished, handed_off };
 
-// Reads what has arrived without waiting; a complete frame is answered and
-// delivered. Only a bounded frame is ever read.
-Progress read_arrived(OpenHandover& open, const std::function<void(InstanceHandover)>& deliver) {
+// Offers a complete handover to the program together with its connection,
+// which then belongs to the offer: it answers and closes it.
+using Offer = std::function<void(InstanceHandover, int fd)>;
+
+// Reads what has arrived without waiting; a complete frame is offered to the
+// program. Only a bounded frame is ever read.
+Progress read_arrived(OpenHandover& open, const Offer& offer) {
   while (true) {
     const std::size_t wanted = open.body_length ? 4 + *open.body_length : 4;
     if (open.received.size() == wanted) {
@@ -123,8 +131,8 @@ Progress read_arrived(OpenHandover& open, const std::function<void(InstanceHando
       }
       auto handover = decode_handover_body(std::string_view(open.received).substr(4));
       if (!handover) return Progress::finished;
-      if (send_all_by(open.fd, "\x01", Clock::now())) deliver(std::move(*handover));
-      return Progress::finished;
+      offer(std::move(*handover), open.fd);
+      return Progress::handed_off;
     }
     char buffer[4096];
     const std::size_t asked = std::min(sizeof buffer, wanted - open.received.size());
@@ -141,12 +149,18 @@ Progress read_arrived(OpenHandover& open, const std::function<void(InstanceHando
 
 // The instance's side: one thread accepts every connection and reads all
 // open ones side by side, so no peer, however slow, holds up another, and
-// each is dropped when its deadline passes.
-[[noreturn]] void serve_handovers(int listener, std::chrono::milliseconds handover_deadline,
-                                  const std::function<void(InstanceHandover)>& deliver) {
+// each is dropped when its deadline passes. Ends, closing everything, once
+// the guard stops listening.
+void serve_handovers(int listener, std::chrono::milliseconds handover_deadline, const Offer& offer,
+                     const std::shared_ptr<std::atomic<bool>>& stopped) {
   std::vector<OpenHandover> open;
   std::vector<pollfd> watched;
   while (true) {
+    if (stopped->load()) {
+      for (const OpenHandover& handover : open) ::close(handover.fd);
+      ::close(listener);
+      return;
+    }
     watched.assign(1, pollfd{listener, POLLIN, 0});
     Clock::time_point earliest = Clock::time_point::max();
     for (const OpenHandover& handover : open) {
@@ -161,8 +175,10 @@ Progress read_arrived(OpenHandover& open, const std::function<void(InstanceHando
 
     for (std::size_t i = 0; i < open.size(); ++i) {
       const bool readable = (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-      const bool finished = readable && read_arrived(open[i], deliver) == Progress::finished;
-      if (finished || Clock::now() >= open[i].deadline) {
+      const Progress progress = readable ? read_arrived(open[i], offer) : Progress::waiting;
+      if (progress == Progress::handed_off) {
+        open[i].fd = -1;
+      } else if (progress == Progress::finished || Clock::now() >= open[i].deadline) {
         ::close(open[i].fd);
         open[i].fd = -1;
       }
@@ -216,13 +232,16 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
     return HandOver::failed;
   }
   const auto deadline = Clock::now() + handover_deadline;
-  const bool done = send_all_by(fd, frame, deadline) && receive_byte_by(fd, deadline) == '\x01';
+  bool closed = false;
+  const bool sent = send_all_by(fd, frame, deadline);
+  const int send_error = sent ? 0 : errno;
+  const bool done = sent && receive_byte_by(fd, deadline, closed) == '\x01';
   ::close(fd);
-  if (!done) {
-    error = "the running instance did not take the arguments";
-    return HandOver::failed;
-  }
-  return HandOver::delivered;
+  if (done) return HandOver::delivered;
+  // Closed unanswered: the instance is ending and will let go of the lock.
+  if (closed || send_error == EPIPE || send_error == ECONNRESET) return HandOver::nobody_listening;
+  error = "the running instance did not take the arguments";
+  return HandOver::failed;
 }
 
 }  // namespace
@@ -310,15 +329,43 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
   }
   ::chmod(socket_path.c_str(), 0600);
 
-  auto deliver = [callback = on_handover_, post = std::move(post_to_main)](InstanceHandover handover) {
-    post([callback, handover = std::move(handover)]() mutable {
-      if (callback) callback(std::move(handover));
+  listen_fd_ = fd;
+  socket_path_ = socket_path;
+
+  // The program takes a handover on its main thread, and only while it is
+  // not ending; only then is the later start answered. A task the stopping
+  // loop drops closes the connection unanswered.
+  struct Connection {
+    int fd;
+    ~Connection() { ::close(fd); }
+  };
+  Offer offer = [callback = on_handover_, post = std::move(post_to_main), stopped = stopped_](
+                    InstanceHandover handover, int connection_fd) {
+    auto connection = std::make_shared<Connection>(connection_fd);
+    post([callback, stopped, connection, handover = std::move(handover)]() mutable {
+      if (stopped->load()) return;
+      if (send_all_by(connection->fd, "\x01", Clock::now()) && callback) callback(std::move(handover));
     });
   };
   // Connections are served off the main thread, so a slow peer never stalls
-  // the event loop; each handover is then posted to the main thread.
-  std::thread([fd, deadline = handover_deadline_, deliver] { serve_handovers(fd, deadline, deliver); }).detach();
+  // the event loop.
+  std::thread([fd, deadline = handover_deadline_, offer = std::move(offer), stopped = stopped_] {
+    serve_handovers(fd, deadline, offer, stopped);
+  }).detach();
   return {};
+}
+
+void SingleInstanceGuard::stop_listening() {
+  if (listen_fd_ < 0 || stopped_->exchange(true)) return;
+  // A start from now on finds no socket and waits for the lock.
+  ::unlink(socket_path_.c_str());
+  // Wakes the serving thread, which closes the socket itself.
+  ::shutdown(listen_fd_, SHUT_RDWR);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+  stop_listening();
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 }  // namespace zembo::platform

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,11 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
 // One running instance per user session, keyed by the application identifier:
 // the first start holds a lock file and listens on a Unix socket beside it; a
 // later start hands its argument list and working directory over that socket
-// and ends with exit code 0 before it touches anything else.
+// and ends with exit code 0 before it touches anything else. A handover is
+// acknowledged only once the program has taken it on its main thread. Once
+// the running instance is ending it stops listening but keeps the lock until
+// the process is gone, so a start in that moment waits and becomes the next
+// instance instead of handing over to a program that will not open a window.
 class SingleInstanceGuard final : public shell::Service {
  public:
   static constexpr std::chrono::milliseconds default_handover_deadline{5000};
@@ -32,13 +38,20 @@ class SingleInstanceGuard final : public shell::Service {
   explicit SingleInstanceGuard(HandoverCallback on_handover,
                                std::chrono::milliseconds handover_deadline = default_handover_deadline)
       : on_handover_(std::move(on_handover)), handover_deadline_(handover_deadline) {}
+  ~SingleInstanceGuard() override;
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
   std::string_view name() const override { return "single-instance"; }
   shell::Result<shell::ServiceSetup> setup(shell::ServiceContext& context) override;
+  void exit_requested() override { stop_listening(); }
 
   // The same steps for a given key, argument list and working directory.
   shell::Result<shell::ServiceSetup> claim(std::string_view identifier, const InstanceHandover& this_start,
                                            std::function<void(std::function<void()>)> post_to_main);
+
+  // Takes no further handover; the lock stays held. Main thread.
+  void stop_listening();
 
  private:
   shell::Result<void> listen(const std::filesystem::path& socket_path,
@@ -48,6 +61,10 @@ class SingleInstanceGuard final : public shell::Service {
   HandoverCallback on_handover_;
   std::chrono::milliseconds handover_deadline_ = default_handover_deadline;
   int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  std::filesystem::path socket_path_;
+  // Shared with the serving thread.
+  std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zembo::platform

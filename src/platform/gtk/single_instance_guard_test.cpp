@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -150,6 +151,35 @@ TEST_F(SingleInstanceGuardTest, IdleConnectionsBeyondTheLimitDoNotKeepALaterStar
   EXPECT_TRUE(result->end_process);
   ASSERT_TRUE(received_->wait_for(1));
   EXPECT_EQ(received_->handovers.front(), start);
+}
+
+TEST_F(SingleInstanceGuardTest, AStartWhileTheInstanceEndsWaitsAndBecomesTheInstance) {
+  auto instance = run_instance(SingleInstanceGuard::default_handover_deadline);
+  instance->stop_listening();
+  EXPECT_FALSE(std::filesystem::exists(socket_path()));
+
+  // The ending instance still holds the lock: the later start waits for it.
+  auto later = std::async(std::launch::async, [this] { return later_start({{"zembo"}, "/tmp"}); });
+  EXPECT_EQ(later.wait_for(500ms), std::future_status::timeout);
+  instance.reset();  // the ending process is gone
+
+  ASSERT_EQ(later.wait_for(15s), std::future_status::ready);
+  const auto result = later.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_FALSE(result->end_process);
+  EXPECT_TRUE(received_->handovers.empty());
+}
+
+TEST_F(SingleInstanceGuardTest, AHandoverTheEndingProgramDropsIsNotAnswered) {
+  // The program's loop is stopping: work posted to it is dropped.
+  SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([](InstanceHandover) {}));
+  ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, [](std::function<void()>) {}));
+  Peer peer(socket_path());
+  ASSERT_TRUE(peer.connected());
+  const auto frame = encode_handover({{"zembo"}, "/"});
+  ASSERT_TRUE(frame);
+  for (char byte : *frame) ASSERT_TRUE(peer.send_byte(byte));
+  EXPECT_EQ(peer.read_some(), 0) << "closed without the acknowledgement";
 }
 
 }  // namespace
