@@ -1,31 +1,15 @@
 // One Chromium and one page server per test file, and pages opened on them
 // with the answering bridge. Debian's Chromium only, never a downloaded one.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { inject } from "vitest";
 import { answeringBridge } from "./answering-bridge.js";
+import { launchDebianChromium, screenshotDir, watchProblems } from "./debian-chromium.js";
 import { startPageServer } from "./page-server.js";
 
-export const screenshotDir = join(dirname(fileURLToPath(import.meta.url)), "..", "test-output", "screenshots");
+export { screenshotDir };
 
 export async function startChromiumPages() {
   const server = await startPageServer(inject("distDir"));
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-  });
-  mkdirSync(screenshotDir, { recursive: true });
+  const browser = await launchDebianChromium();
 
   // Opens a route in a fresh context; problems collects console errors and
   // warnings, page errors and failed requests.
@@ -37,12 +21,7 @@ export async function startChromiumPages() {
     });
     await context.addInitScript(answeringBridge, { label, answers });
     const page = await context.newPage();
-    const problems = [];
-    page.on("console", (message) => {
-      if (message.type() === "error" || message.type() === "warning") problems.push(`console: ${message.text()}`);
-    });
-    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-    page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+    const problems = watchProblems(page);
     await page.goto(`${server.origin}/index.html#/${route}`);
     await page.waitForSelector(ready);
     // Fonts decide widths; measure only once they are in.

@@ -1,12 +1,8 @@
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, test } from "vitest";
 import { fakeBridge } from "./fake-bridge.js";
+import { launchDebianChromium, screenshotDir, watchProblems } from "./debian-chromium.js";
 import { startPageServer } from "./page-server.js";
-
-const screenshotDir = join(dirname(fileURLToPath(import.meta.url)), "..", "test-output", "screenshots");
 
 // Each route at the size of the window that shows it.
 const routes = [
@@ -22,22 +18,7 @@ let browser;
 
 beforeAll(async () => {
   server = await startPageServer(inject("distDir"));
-  // Debian's Chromium, never a downloaded one. Playwright gives every launch
-  // a fresh temporary user data folder and removes it on close.
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-  });
-  mkdirSync(screenshotDir, { recursive: true });
+  browser = await launchDebianChromium();
 });
 
 afterAll(async () => {
@@ -50,12 +31,7 @@ async function openPage({ route, label, size }, contextOptions = {}) {
   const context = await browser.newContext({ viewport: { width: size[0], height: size[1] }, ...contextOptions });
   await context.addInitScript(fakeBridge, label);
   const page = await context.newPage();
-  const problems = [];
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") problems.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+  const problems = watchProblems(page);
   await page.goto(`${server.origin}/index.html#/${route}`);
   await page.waitForSelector("#root > main");
   const record = () => page.evaluate(() => window.__zemboRecord);
