@@ -32,6 +32,7 @@
 #include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/x_test_client.h"
 #include "src/platform/gtk/testing/xembed_tray_host.h"
+#include "src/platform/gtk/testing/page_script.h"
 
 namespace zembo::platform {
 namespace {
@@ -129,32 +130,9 @@ class GtkHost : public ::testing::Test {
 
   // Runs a script in a window's page and answers its value as text.
   static std::string evaluate(std::string_view label, const std::string& script) {
-    struct Outcome {
-      bool done = false;
-      std::string text;
-    } outcome;
     PageWindow* window = app->window_host().find(label);
     if (window == nullptr) return "no window";
-    webkit_web_view_evaluate_javascript(
-        window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* out = static_cast<Outcome*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value == nullptr) {
-            out->text = std::string("error: ") + error->message;
-            g_error_free(error);
-          } else {
-            gchar* text = jsc_value_to_string(value);
-            out->text = text;
-            g_free(text);
-            g_object_unref(value);
-          }
-          out->done = true;
-        },
-        &outcome);
-    pump_until([&] { return outcome.done; });
-    return outcome.text;
+    return testing::evaluate_page_script(window->view, script);
   }
 
   static xcb_window_t xid_of(std::string_view label) {
