@@ -1,18 +1,20 @@
 // Runs in the page before any of its scripts, like fake-bridge.js, but answers
 // commands from a table the test gives, and lets the test deliver events.
 //
-//   answers: { [command]: { ok: value } | { error: text } | { echo: argKey } }
+//   answers: { [command]: { ok: value } | { value } | { error: text } | { echo: argKey }
+//              | { pending: true } }
 //   An entry can also pick its answer by one argument:
 //   { byArg: argKey, answers: { [argument value]: answer }, otherwise: answer }.
-//   A command without an entry stays pending forever. The table lives on as
-//   window.__zemboAnswers, so a test can change an answer between clicks;
-//   window.__zemboEmit(event, payload) delivers an event to the page.
+//   A command without an entry stays pending forever, or answers null when
+//   `unlisted` is "null". The table lives on as window.__zemboAnswers, so a
+//   test can change an answer between clicks; window.__zemboEmit(event,
+//   payload) delivers an event to the page and answers how many handlers got it.
 //
 // Everything the page asked for is recorded in window.__zemboRecord, in the
 // same shape as fake-bridge.js records it; `answered` adds the moment each
 // successful answer was handed to the page (performance.now()), once its
 // copy was made.
-export function answeringBridge({ label, answers }) {
+export function answeringBridge({ label, answers = {}, unlisted = "pending" }) {
   const record = { invokes: [], listens: [], windowActions: [], violations: [], answered: [] };
   window.__zemboRecord = record;
   window.__zemboAnswers = answers;
@@ -21,7 +23,9 @@ export function answeringBridge({ label, answers }) {
   });
   const listeners = new Map();
   window.__zemboEmit = (event, payload) => {
-    for (const handler of [...(listeners.get(event) ?? [])]) handler(structuredClone(payload));
+    const handlers = [...(listeners.get(event) ?? [])];
+    for (const handler of handlers) handler(structuredClone(payload));
+    return handlers.length;
   };
   window.__ZEMBO__ = Object.freeze({
     label,
@@ -29,9 +33,10 @@ export function answeringBridge({ label, answers }) {
       record.invokes.push({ command, args });
       let answer = window.__zemboAnswers[command];
       if (answer && "byArg" in answer) answer = answer.answers[String(args[answer.byArg])] ?? answer.otherwise;
-      if (!answer) return new Promise(() => {});
+      if (!answer && unlisted === "null") answer = { ok: null };
+      if (!answer || answer.pending) return new Promise(() => {});
       if ("error" in answer) return Promise.reject(answer.error);
-      const value = "echo" in answer ? args[answer.echo] : answer.ok;
+      const value = "echo" in answer ? args[answer.echo] : "value" in answer ? answer.value : answer.ok;
       return Promise.resolve().then(() => {
         const copy = structuredClone(value);
         record.answered.push({ command, args, at: performance.now() });

@@ -3,7 +3,7 @@
 // everything that went wrong in the page (console errors and warnings, page
 // errors, failed requests, policy violations come from the bridge record).
 import { inject } from "vitest";
-import { fixtureBridge } from "./fixture-bridge.js";
+import { answeringBridge } from "./answering-bridge.js";
 import { launchDebianChromium, screenshotDir, watchProblems } from "./debian-chromium.js";
 import { startPageServer } from "./page-server.js";
 
@@ -13,11 +13,11 @@ export async function startChromium() {
   const server = await startPageServer(inject("distDir"));
   const browser = await launchDebianChromium();
 
-  // Opens `#/route` at the given size with the fixture bridge in place and
-  // waits for the page's root element.
+  // Opens `#/route` at the given size with the answering bridge in place
+  // (commands without an answer answer null) and waits for the page's root.
   async function openPage({ route, label, size, answers = {}, waitFor = "#root > main" }, contextOptions = {}) {
     const context = await browser.newContext({ viewport: { width: size[0], height: size[1] }, ...contextOptions });
-    await context.addInitScript(fixtureBridge, { label, answers });
+    await context.addInitScript(answeringBridge, { label, answers, unlisted: "null" });
     const page = await context.newPage();
     const problems = watchProblems(page);
     await page.goto(`${server.origin}/index.html#/${route}`);
