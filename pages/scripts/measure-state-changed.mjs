@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { build } from "vite";
-import { fixtureBridge } from "../browser-tests/fixture-bridge.js";
+import { answeringBridge } from "../browser-tests/answering-bridge.js";
 import { startPageServer } from "../browser-tests/page-server.js";
 import {
   FIXTURE_NOW,
@@ -102,12 +102,13 @@ try {
 
   for (const spec of cases) {
     const context = await browser.newContext({ viewport: { width: spec.size[0], height: spec.size[1] } });
-    await context.addInitScript(fixtureBridge, {
+    await context.addInitScript(answeringBridge, {
       label: spec.label,
       answers: {
         get_state: { value: spec.snapshotAt(0) },
         get_settings: { value: settingsRecord({ experience: { soundEnabled: false } }) },
       },
+      unlisted: "null",
     });
     const page = await context.newPage();
     await page.goto(`${server.origin}/index.html#/${spec.route}`);
