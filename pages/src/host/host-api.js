@@ -1,4 +1,5 @@
-import { invoke, listen } from "./bridge.js";
+import { invoke } from "./bridge.js";
+import { listenLatestWhileHidden } from "./latest-while-hidden.js";
 
 // The pages' only way to the host: one wrapper per page command and the two
 // event subscriptions the pages follow. Parameters go through unchanged, with
@@ -38,6 +39,8 @@ export const HostApi = Object.freeze({
   quit: () => invoke("quit", {}),
 
   // Each resolves to an unsubscribe operation once the host accepted it.
-  onState: (callback) => listen("state_changed", callback),
-  onTrackingStatus: (callback) => listen("tracking_status_changed", callback),
+  // While the page is hidden the callback gets only the latest snapshot, when
+  // the page is shown again.
+  onState: (callback) => listenLatestWhileHidden("state_changed", callback),
+  onTrackingStatus: (callback) => listenLatestWhileHidden("tracking_status_changed", callback),
 });
