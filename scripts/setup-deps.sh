@@ -13,7 +13,7 @@ packages=(
   # the named time zones of the local-time and pause tests
   tzdata
   # desktop application
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libbrotli-dev brotli
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libbrotli-dev brotli libegl-dev
   libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-xtest0-dev
   # opens the logs and exports folders in the desktop's file manager
   xdg-utils

@@ -1,5 +1,6 @@
 #include "src/platform/gtk/gtk_app.h"
 
+#include <EGL/egl.h>
 #include <X11/Xlib.h>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -38,6 +39,35 @@ GtkApp* display_owner = nullptr;
 // Xlib ends the process when this returns, so it never does.
 int on_display_lost(Display*) { display_owner->display_lost(); }
 
+// The web process draws the pages in software and this process only puts
+// its frames on screen, yet the first EGL call here would map Mesa's driver
+// and the LLVM library it links (about 15 MiB of relocated data per process)
+// for nothing. While the toolkit starts, GTK's own GL is off and the GL
+// vendor library is told of no driver, then loads its (empty) driver list at
+// once; both variables are removed again before any web process starts, so
+// the web process, which needs EGL, finds its driver. A user's own setting of
+// either variable is left alone.
+class NoGlInThisProcess {
+ public:
+  NoGlInThisProcess() {
+    set_gdk_gl_ = std::getenv("GDK_GL") == nullptr && setenv("GDK_GL", "disable", 0) == 0;
+    if (std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES") == nullptr &&
+        std::getenv("__EGL_VENDOR_LIBRARY_DIRS") == nullptr &&
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", 0) == 0) {
+      (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+      unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    }
+  }
+  ~NoGlInThisProcess() {
+    if (set_gdk_gl_) unsetenv("GDK_GL");
+  }
+  NoGlInThisProcess(const NoGlInThisProcess&) = delete;
+  NoGlInThisProcess& operator=(const NoGlInThisProcess&) = delete;
+
+ private:
+  bool set_gdk_gl_ = false;
+};
+
 std::string no_display_text() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return "cannot open display: DISPLAY is not set";
@@ -73,7 +103,15 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   // The pages are drawn without hardware acceleration, so the GPU buffer
   // sharing path only costs memory in this process; a user's own setting wins.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());
+  // WebKit's watch on the system's free memory polls several files a second
+  // for the life of the process; three small pages have nothing to give back
+  // when memory runs short that the web process's own limit does not already
+  // make it give back.
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+  {
+    NoGlInThisProcess no_gl;
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());
+  }
 
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(definition), std::move(context)));
   app->queue_.bind_to_current_thread();

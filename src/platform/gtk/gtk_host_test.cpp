@@ -174,6 +174,21 @@ TEST_F(GtkHost, DeclaredWindowsLoadTheirPagesHidden) {
   EXPECT_EQ(run_events, std::vector<shell::RunEvent::Kind>{shell::RunEvent::Kind::ready});
 }
 
+// The pages drew (they loaded and reported above), so the web process found
+// its GL driver; this process must not have mapped one, nor left the settings
+// that kept it out behind for the processes it starts.
+TEST_F(GtkHost, OnlyTheWebProcessMapsTheGlDriver) {
+  wait_for_declared_pages();
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    EXPECT_EQ(line.find("libLLVM"), std::string::npos) << line;
+    EXPECT_EQ(line.find("libEGL_mesa"), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES"), nullptr);
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
+}
+
 TEST_F(GtkHost, CommandsAnswerValuesAndTextsUnknownNamesAreRefused) {
   wait_for_declared_pages();
   for (const char* label : {"quick", "settings", "dashboard"}) {
