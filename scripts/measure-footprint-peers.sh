@@ -226,6 +226,14 @@ if [ "$mode" = slope ]; then
       printf "fitted slope PSS %.2f MiB/hour (first %.1f, mean %.1f), private %.2f MiB/hour (first %.1f, mean %.1f), %d samples\n",
         60 * (n * sxy - sx * sy) / d, first, sy / n, 60 * (n * sxp - sx * sp) / d, first_private, sp / n, n
     }' "$samples"
+  # What the run went through, from Zembo's own event journal.
+  journal=$(find "$scratch/zembo" -name 'events-*.jsonl' 2>/dev/null)
+  if [ -n "$journal" ]; then
+    for event in break_warning break_started break_ended; do
+      printf '%s %s  ' "$event" "$(cat $journal | grep -c "\"$event\"" || true)"
+    done
+    echo
+  fi
   exit 0
 fi
 

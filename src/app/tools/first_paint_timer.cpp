@@ -18,66 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "src/app/tools/x_window_watch.h"
+
 extern char** environ;
-
-namespace {
-
-std::string text_property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-  std::string text;
-  if (reply != nullptr && reply->format == 8) {
-    text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-  }
-  std::free(reply);
-  return text;
-}
-
-// The shown window of class "zembo" titled "Zembo", searched below `parent`.
-std::optional<xcb_window_t> find_panel(xcb_connection_t* connection, xcb_window_t parent) {
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr);
-  if (tree == nullptr) return std::nullopt;
-  std::optional<xcb_window_t> found;
-  const xcb_window_t* children = xcb_query_tree_children(tree);
-  for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-    const std::string wm_class = text_property(connection, children[i], XCB_ATOM_WM_CLASS);
-    if (wm_class.empty()) {
-      found = find_panel(connection, children[i]);
-      continue;
-    }
-    if (!wm_class.starts_with(std::string("zembo\0", 6)) ||
-        text_property(connection, children[i], XCB_ATOM_WM_NAME) != "Zembo") {
-      continue;
-    }
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, children[i]), nullptr);
-    if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
-    std::free(attributes);
-  }
-  std::free(tree);
-  return found;
-}
-
-// True once the window's pixels are not all one colour.
-bool painted(xcb_connection_t* connection, xcb_window_t window) {
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-  if (geometry == nullptr) return false;
-  const std::uint16_t width = geometry->width;
-  const std::uint16_t height = geometry->height;
-  std::free(geometry);
-  xcb_get_image_reply_t* image = xcb_get_image_reply(
-      connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
-  if (image == nullptr) return false;
-  const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
-  const int count = xcb_get_image_data_length(image) / 4;
-  bool varied = false;
-  for (int i = 1; i < count && !varied; ++i) varied = (pixels[i] & 0xffffff) != (pixels[0] & 0xffffff);
-  std::free(image);
-  return varied;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -109,14 +52,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zembo ended before its quick panel was drawn\n");
       return 1;
     }
-    auto panel = find_panel(connection, root);
+    auto panel = zembo::tools::find_shown_window(connection, root, "zembo", "Zembo");
     if (panel && !shown) {
       shown = true;
       // On the error output, so the script reads only the figure asked for.
       std::fprintf(stderr, "shown after %.0f ms\n",
                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
-    if (panel && painted(connection, *panel)) {
+    if (panel && zembo::tools::window_drawn(connection, *panel)) {
       const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
       std::printf("%.0f\n", elapsed.count());
       result = 0;

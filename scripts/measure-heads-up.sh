@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Measures how soon Zembo's heads-up window is on screen after its warning:
+# starts Zembo ("--autostart") with fresh private folders on a private
+# virtual display, its shortest break set to come every minute, moves the
+# pointer so active time counts, and for each warning prints the time from
+# the warning in Zembo's event journal ("break_warning") to the window being
+# viewable and to its first drawn frame. The first warning builds the window
+# and loads its page; later ones show the same window again.
+#
+#   scripts/measure-heads-up.sh [warnings]     (default 5; about 70 s each)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+warnings=${1:-5}
+
+build=build/release
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" --target zembo zembo_heads_up_timer >/dev/null
+command -v xdotool >/dev/null || { echo "needs xdotool (apt-get install xdotool)" >&2; exit 1; }
+
+source scripts/virtual-display.sh
+zembo_start_virtual_display
+scratch=$(mktemp -d)
+mover=
+stop() {
+  [ -z "$mover" ] || kill "$mover" 2>/dev/null || true
+  rm -rf "$scratch"
+  zembo_stop_virtual_display
+}
+trap stop EXIT
+
+mkdir -p "$scratch"/{home,data,config,cache,runtime}
+chmod 700 "$scratch" "$scratch"/*
+private=(HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
+  XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" LOCALAPPDATA="$scratch/data")
+
+# A first start writes the default settings; the shortest break then comes
+# every minute (the least the settings allow).
+env "${private[@]}" "$build/src/zembo" --autostart >/dev/null 2>&1 &
+first=$!
+settings=
+for _ in $(seq 1 100); do
+  settings=$(find "$scratch/data" -name settings.json 2>/dev/null | head -n1)
+  [ -n "$settings" ] && break
+  sleep 0.1
+done
+sleep 1
+kill "$first"
+wait "$first" 2>/dev/null || true
+[ -n "$settings" ] || { echo "Zembo wrote no settings" >&2; exit 1; }
+sed -i '0,/"intervalSecs": [0-9]*/s//"intervalSecs": 60/' "$settings"
+
+(
+  x=600
+  while sleep 1; do
+    x=$((x == 600 ? 640 : 600))
+    xdotool mousemove "$x" 400 2>/dev/null || true
+  done
+) &
+mover=$!
+
+shown="$scratch/shown"
+env "${private[@]}" "$build/src/app/zembo_heads_up_timer" "$warnings" "$build/src/zembo" --autostart >"$shown"
+journal=$(find "$scratch/data" -name 'events-*.jsonl' | sort)
+warned="$scratch/warned"
+# The journal's times are UTC with milliseconds ("2026-12-17T11:40:01.123+00:00").
+grep '"type":"break_warning"' $journal | sed 's/.*"ts":"\([^"]*\)".*/\1/' | while read -r ts; do
+  date -d "$ts" +%s%3N
+done >"$warned"
+
+echo "warning -> viewable, -> first drawn frame (ms):"
+paste -d' ' "$warned" "$shown" | awk 'NF == 3 {
+    n++; v = $2 - $1; d = $3 - $1
+    printf "  warning %d: %d, %d%s\n", n, v, d, n == 1 ? "  (window built, page loaded)" : ""
+    if (n > 1) { later[n - 1] = d }
+  }
+  END {
+    m = n - 1
+    if (m < 1) exit
+    for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (later[j] < later[i]) { t = later[i]; later[i] = later[j]; later[j] = t }
+    printf "median to the first drawn frame over the %d later warnings: %d ms\n", m, (m % 2) ? later[(m + 1) / 2] : (later[m / 2] + later[m / 2 + 1]) / 2
+  }'
