@@ -1,6 +1,7 @@
 // The program's own pages, as the build embeds them, in WebKit on the test
 // script's display: every declared page renders, reaches the host through
-// the bridge's drag handling, and takes the desktop's colour scheme.
+// the bridge's drag handling, takes the desktop's colour scheme and learns
+// when its window is hidden and shown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +89,29 @@ TEST_F(PageBundle, ThePaletteFollowsTheDesktopsColourScheme) {
   EXPECT_TRUE(every_page_paper("#f6f5f1")) << "the desktop turned light, the pages did not";
   portal->set_color_scheme(1);
   EXPECT_TRUE(every_page_paper("#181b1a"));
+}
+
+// Hidden pages keep only the latest state and render it when their document
+// becomes visible again, so they rely on WebKit reporting the window's
+// visibility to the document, "visibilitychange" included.
+TEST_F(PageBundle, ADocumentIsHiddenWhileItsWindowIsAndToldWhenShown) {
+  const char* rendered = "String(document.getElementById('root')?.childElementCount > 0)";
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", rendered) == "true"; }));
+  EXPECT_EQ(evaluate("quick", "String(document.hidden)"), "true");
+  EXPECT_EQ(evaluate("quick",
+                     "window.visibilityChanges = 0;"
+                     "document.addEventListener('visibilitychange', () => { window.visibilityChanges += 1; });"
+                     "'listening'"),
+            "listening");
+
+  ASSERT_TRUE(app->windows().show("quick"));
+  EXPECT_TRUE(pump_until(
+      [&] { return evaluate("quick", "String(!document.hidden && window.visibilityChanges === 1)") == "true"; }, 10s))
+      << "shown, but the page was not told";
+  ASSERT_TRUE(app->windows().hide("quick"));
+  EXPECT_TRUE(pump_until(
+      [&] { return evaluate("quick", "String(document.hidden && window.visibilityChanges === 2)") == "true"; }, 10s))
+      << "hidden, but the page was not told";
 }
 
 }  // namespace
