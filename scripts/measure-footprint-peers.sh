@@ -127,6 +127,17 @@ pss_kib() {  # PSS over a tree
   done
   echo $total
 }
+# Anonymous memory (heaps, JavaScript, buffers): what a program allocates
+# itself, so unlike PSS and private memory it does not change when other
+# programs that map the same libraries start or end.
+anonymous_kib() {
+  local total=0 pid kib
+  for pid in $(tree "$1"); do
+    kib=$(awk '/^Anonymous:/ {print $2}' /proc/"$pid"/smaps_rollup 2>/dev/null || true)
+    total=$((total + ${kib:-0}))
+  done
+  echo $total
+}
 # Pages no other process maps. Unlike PSS this does not depend on what else
 # runs on the machine (other programs using the same libraries lower PSS),
 # so it is the steadier figure when comparing two builds on a busy machine.
@@ -203,7 +214,7 @@ still_running() {
 }
 
 if [ "$mode" = slope ]; then
-  echo "Zembo's memory every $interval s for $minutes min (minute, PSS MiB, private MiB):"
+  echo "Zembo's memory every $interval s for $minutes min (minute, PSS MiB, private MiB, anonymous MiB):"
   samples="$scratch/slope"
   sleep "$settle"
   start=$SECONDS
@@ -212,19 +223,24 @@ if [ "$mode" = slope ]; then
     still_running || exit 1
     kib=$(pss_kib "${program_pid[zembo]}")
     own=$(private_kib "${program_pid[zembo]}")
-    awk -v t=$((SECONDS - start)) -v k="$kib" -v p="$own" 'BEGIN { printf "%.1f %.1f %.1f\n", t / 60, k / 1024, p / 1024 }' |
+    anon=$(anonymous_kib "${program_pid[zembo]}")
+    awk -v t=$((SECONDS - start)) -v k="$kib" -v p="$own" -v a="$anon" \
+      'BEGIN { printf "%.1f %.1f %.1f %.1f\n", t / 60, k / 1024, p / 1024, a / 1024 }' |
       tee -a "$samples"
     sleep "$interval"
   done
-  # Private memory is the figure to trust on a shared machine: PSS also moves
-  # when other processes that map the same libraries start or end.
-  awk '{ n++; sx += $1; sy += $2; sp += $3; sxx += $1 * $1; sxy += $1 * $2; sxp += $1 * $3 }
-    NR == 1 { first = $2; first_private = $3 }
+  # Anonymous memory is the figure to trust on a shared machine: PSS and
+  # private memory also move when other programs that map the same libraries
+  # start or end.
+  awk '{ n++; sx += $1; sxx += $1 * $1; for (c = 2; c <= 4; c++) { sy[c] += $c; sxy[c] += $1 * $c } }
+    NR == 1 { for (c = 2; c <= 4; c++) first[c] = $c }
     END {
       if (n < 2) { print "too few samples for a slope"; exit }
       d = n * sxx - sx * sx
-      printf "fitted slope PSS %.2f MiB/hour (first %.1f, mean %.1f), private %.2f MiB/hour (first %.1f, mean %.1f), %d samples\n",
-        60 * (n * sxy - sx * sy) / d, first, sy / n, 60 * (n * sxp - sx * sp) / d, first_private, sp / n, n
+      split("PSS private anonymous", label, " ")
+      for (c = 2; c <= 4; c++)
+        printf "fitted slope %s %.2f MiB/hour (first %.1f, mean %.1f)\n", label[c - 1], 60 * (n * sxy[c] - sx * sy[c]) / d, first[c], sy[c] / n
+      printf "%d samples\n", n
     }' "$samples"
   # What the run went through, from Zembo's own event journal.
   journal=$(find "$scratch/zembo" -name 'events-*.jsonl' 2>/dev/null)
