@@ -245,7 +245,7 @@ if [ "$mode" = slope ]; then
   # What the run went through, from Zembo's own event journal.
   journal=$(find "$scratch/zembo" -name 'events-*.jsonl' 2>/dev/null)
   if [ -n "$journal" ]; then
-    for event in break_warning break_started break_ended; do
+    for event in break_warning break_started break_completed break_skipped; do
       printf '%s %s  ' "$event" "$(cat $journal | grep -c "\"$event\"" || true)"
     done
     echo
