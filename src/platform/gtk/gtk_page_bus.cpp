@@ -35,8 +35,13 @@ void GtkPageBus::deliver(const std::string& event, const std::string& payload_js
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
     g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
-    webkit_web_view_call_async_javascript_function(window.view, deliver_body, -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    // WebKit reads the arguments but never takes the floating reference, so
+    // without a reference of our own every delivery's payload stayed in
+    // memory for good.
+    GVariant* values = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    webkit_web_view_call_async_javascript_function(window.view, deliver_body, -1, values, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+    g_variant_unref(values);
   });
 }
 
