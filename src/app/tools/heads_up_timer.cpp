@@ -37,15 +37,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int count = std::atoi(argv[1]);
-  int screen_number = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
-  if (xcb_connection_has_error(connection) != 0) {
-    std::fprintf(stderr, "cannot reach the display\n");
-    return 2;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
-  const xcb_window_t root = screens.data->root;
+  const auto display = zembo::tools::connect_to_display();
+  if (!display) return 2;
+  xcb_connection_t* connection = display->connection;
+  const xcb_window_t root = display->root;
 
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {

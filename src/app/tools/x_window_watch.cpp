@@ -1,5 +1,6 @@
 #include "src/app/tools/x_window_watch.h"
 
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,19 @@ std::string text_property(xcb_connection_t* connection, xcb_window_t window, xcb
 }
 
 }  // namespace
+
+std::optional<DisplayConnection> connect_to_display() {
+  int screen_number = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
+  if (xcb_connection_has_error(connection) != 0) {
+    std::fprintf(stderr, "cannot reach the display\n");
+    xcb_disconnect(connection);
+    return std::nullopt;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
+  return DisplayConnection{connection, screens.data->root};
+}
 
 std::optional<xcb_window_t> find_shown_window(xcb_connection_t* connection, xcb_window_t parent,
                                               std::string_view wm_class, std::string_view title) {

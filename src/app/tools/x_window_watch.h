@@ -11,6 +11,15 @@
 
 namespace zembo::tools {
 
+struct DisplayConnection {
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = 0;
+};
+
+// The default display and its screen's root window, or none (the reason
+// already written to the error output).
+std::optional<DisplayConnection> connect_to_display();
+
 // The viewable window of class `wm_class` titled exactly `title`, searched
 // below `parent` (the root window, usually), or none.
 std::optional<xcb_window_t> find_shown_window(xcb_connection_t* connection, xcb_window_t parent,

@@ -27,6 +27,7 @@
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/notification_service.h"
 #include "src/platform/gtk/process_info.h"
+#include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/stand_in_notification_service.h"
 #include "src/platform/gtk/testing/gtk_x_window.h"
@@ -103,14 +104,7 @@ class GtkHost : public ::testing::Test {
   // Runs the event loop until `done` holds or the time is up.
   template <class Done>
   static bool pump_until(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testing::pump_main_loop_until(done, limit);
   }
 
   static bool has_loaded(std::string_view label) {

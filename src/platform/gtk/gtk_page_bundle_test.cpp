@@ -11,6 +11,7 @@
 #include "config/embedded_page_assets.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/page_script.h"
 
@@ -40,14 +41,7 @@ class PageBundle : public ::testing::Test {
 
   template <class Done>
   static bool pump_until(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testing::pump_main_loop_until(done, limit);
   }
 
   static std::string evaluate(std::string_view label, const std::string& script) {

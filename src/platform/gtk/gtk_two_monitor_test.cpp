@@ -10,6 +10,7 @@
 #include "fixture_pages/fixture_pages.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/two_monitor_display.h"
 #include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/x_test_client.h"
@@ -58,14 +59,7 @@ class TwoMonitors : public ::testing::Test {
 
   template <class Done>
   static bool pump_until(Done done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testing::pump_main_loop_until(done, limit);
   }
 
   static xcb_window_t xid_of(const std::string& label) {
