@@ -568,6 +568,22 @@ TEST_F(ZemboDesktop, LosingTheDisplayStillRunsTheShutdown) {
   EXPECT_TRUE(testing::read_lines(log_file()).back().ends_with(" [INFO] Zembo stopped"));
 }
 
+TEST_F(ZemboDesktop, LosingTheDisplayDuringTheStartIsAFailedStart) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  StalledJournal journal(journal_file());
+  ZemboProcess zembo = start({}, {{"DISPLAY", display.name()}});
+  ASSERT_TRUE(wait_storage_open(zembo)) << zembo.error_output();
+
+  // Taken away while the setup is held; the start goes on and meets the loss.
+  display.take_away();
+  journal.release();
+  EXPECT_EQ(zembo.wait_exit(exit_limit), 101) << zembo.error_output();
+  EXPECT_NE(zembo.error_output().find("lost the display during start-up: " + display.name()), std::string::npos)
+      << zembo.error_output();
+  EXPECT_EQ(journal_types(), std::vector<std::string>{"app_started"}) << "a failed start runs no shutdown";
+}
+
 TEST_F(ZemboDesktop, AStartWhileZemboIsEndingBecomesTheNextInstance) {
   // The exit request closes the door to handovers at once...
   ZemboProcess first = start({"--autostart"});
