@@ -327,6 +327,37 @@ TEST_F(ZemboDesktop, ALaterStartWhileZemboIsBusyHandsOver) {
   stop(zembo);
 }
 
+TEST_F(ZemboDesktop, TheStartScriptHandsOverToTheRunningZemboAndSaysSo) {
+  ZemboProcess zembo = start({"--autostart"});
+  ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
+  struct Case {
+    std::string label;
+    std::map<std::string, std::string> changes;
+    std::vector<std::string> arguments;
+    std::string title;
+  };
+  // Without a display the script starts a virtual one of its own; a start
+  // there still finds this user's Zembo.
+  const Case cases[] = {
+      {"without a display", {{"DISPLAY", ""}}, {}, "Zembo"},
+      {"on this display", {}, {"--dashboard"}, "Zembo Dashboard"},
+  };
+  for (const Case& c : cases) {
+    // What the script prints goes to the one output the test reads.
+    std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" 1>&2", ZEMBO_SOURCE_DIR "/scripts/start-zembo.sh",
+                                       ZEMBO_EXECUTABLE};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    keeper_.nudge();
+    ZemboProcess script = ZemboProcess::start("/bin/bash", folders_, arguments, c.changes);
+    EXPECT_EQ(script.wait_exit(start_limit), 0) << c.label << ": " << script.error_output();
+    EXPECT_NE(script.error_output().find("Zembo already runs for this user"), std::string::npos)
+        << c.label << ": " << script.error_output();
+    EXPECT_TRUE(wait_shown(c.title)) << c.label;
+  }
+  EXPECT_EQ(journal_count("app_started"), 1);
+  stop(zembo);
+}
+
 TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   platform::testing::XEmbedTrayHost tray;
   ASSERT_TRUE(tray.start(0, 0));
