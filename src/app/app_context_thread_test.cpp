@@ -6,7 +6,32 @@
 namespace zembo::app {
 namespace {
 
+// The default stack of new threads, lowered for one test so that a thread
+// created without asking for its size shows it; put back afterwards.
+class SmallDefaultStack {
+ public:
+  explicit SmallDefaultStack(std::size_t bytes) {
+    pthread_getattr_default_np(&saved_);
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, bytes);
+    EXPECT_EQ(pthread_setattr_default_np(&small), 0);
+    pthread_attr_destroy(&small);
+  }
+  ~SmallDefaultStack() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  SmallDefaultStack(const SmallDefaultStack&) = delete;
+  SmallDefaultStack& operator=(const SmallDefaultStack&) = delete;
+
+ private:
+  pthread_attr_t saved_{};
+};
+
 TEST(AppContextThread, BuildsOnAThreadWithAnEightMiBStack) {
+  // Most systems give threads 8 MiB anyway; the context thread must not rely on it.
+  SmallDefaultStack small_default(256 * 1024);
   std::size_t stack = 0;
   std::string name;
   ContextBuild built = build_context_on_large_stack([&]() -> shell::Result<shell::AppContext> {

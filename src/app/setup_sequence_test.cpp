@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "config/application_config.h"
+#include "core/activity/activity_repository.h"
 #include "core/time/local_time.h"
 #include "src/probes/testing/scripted_desktop_probe.h"
 #include "src/shell/testing/fake_app.h"
@@ -31,8 +32,10 @@ class SetupSequence : public ::testing::Test {
   void SetUp() override {
     std::string pattern = "/tmp/zembo-setup-XXXXXX";
     root_ = mkdtemp(pattern.data());
+    // Each base a folder of its own, so the data folder shows which one it follows.
     for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME"}) {
-      setenv(name, root_.c_str(), 1);
+      fs::create_directories(root_ / name);
+      setenv(name, (root_ / name).c_str(), 1);
     }
     context_.config.default_window_icon = config::draw_window_icon();
     app_ = std::make_unique<FakeApp>(context_);
@@ -67,7 +70,18 @@ class SetupSequence : public ::testing::Test {
     return set_up_zembo(*app_, arguments, ports_);
   }
 
-  fs::path data_dir() const { return root_ / "Zembo"; }
+  fs::path data_dir() const { return root_ / "LOCALAPPDATA" / "Zembo"; }
+  static std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::vector<std::string> journal_types() const {
     std::vector<std::string> types;
     std::ifstream file(data_dir() / "logs" / ("events-" + local_date_text(start_ms) + ".jsonl"));
@@ -95,6 +109,19 @@ class SetupSequence : public ::testing::Test {
     }
     return kept;
   }
+  // An activity database holding one session of long ago with this status,
+  // whose `refused` statement ("DELETE", "UPDATE") on sessions fails.
+  void plant_refusing_session(const std::string& status, const std::string& refused) {
+    auto repository = ActivityRepository::initialize(data_dir() / "activity.db", start_ms);
+    ASSERT_TRUE(repository) << repository.error().display_text();
+    auto connection = repository->connect();
+    ASSERT_TRUE(connection) << connection.error().display_text();
+    ASSERT_TRUE(connection->execute(
+        "INSERT INTO activity_sessions (id, local_date, started_at_ms, status) VALUES ('old', '2000-01-01', 0, ?)",
+        status));
+    ASSERT_TRUE(connection->execute("CREATE TRIGGER refuse BEFORE " + refused +
+                                    " ON activity_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  }
   bool state_registered() const { return app_->registry.try_get<state::ZemboState>() != nullptr; }
 
   fs::path root_;
@@ -111,9 +138,10 @@ class SetupSequence : public ::testing::Test {
 TEST_F(SetupSequence, RunsEveryStepInOrderAndShowsTheQuickPanel) {
   ASSERT_TRUE(run());
 
-  for (const char* name : {"settings.json", "state.json", "activity.db", "logs", "exports"}) {
-    EXPECT_TRUE(fs::exists(data_dir() / name)) << name;
-  }
+  // The data folder under LOCALAPPDATA, and nothing under the other bases.
+  EXPECT_EQ(names_in(data_dir()),
+            (std::vector<std::string>{"activity.db", "exports", "logs", "settings.json", "state.json"}));
+  for (const char* other : {"XDG_DATA_HOME", "HOME"}) EXPECT_TRUE(names_in(root_ / other).empty()) << other;
   EXPECT_EQ(journal_types(), std::vector<std::string>{"app_started"});
   EXPECT_EQ(log_messages(), (std::vector<std::string>{"[INFO] Storage initialized", "[INFO] Zembo started"}));
   const auto state = app_->registry.try_get<state::ZemboState>();
@@ -194,6 +222,12 @@ TEST_F(SetupSequence, AFailedStepStopsTheStartWithItsText) {
          std::ofstream(t.data_dir() / "activity.db") << std::string(4096, 'z');
        },
        "Unable to initialize activity storage: Activity database error: ", false, ""},
+      // A finished session past the retention period is pruned...
+      {"prune", [](SetupSequence& t) { t.plant_refusing_session("complete", "DELETE"); },
+       "Unable to prune activity storage: Activity database error: refused", false, ""},
+      // ...one left active on another day is closed as partial by the engine.
+      {"activity engine", [](SetupSequence& t) { t.plant_refusing_session("active", "UPDATE"); },
+       "Unable to initialize activity tracking: Activity database error: refused", false, ""},
       {"tray", [](SetupSequence& t) { t.app_->tray_failure = "no notification area"; }, "no notification area", true,
        "build_tray zembo-tray"},
       {"probe", [](SetupSequence& t) { t.probe_failure_ = "cannot open display"; }, "cannot open display", true,
@@ -223,11 +257,20 @@ TEST_F(SetupSequence, AFailedStepStopsTheStartWithItsText) {
 }
 
 TEST_F(SetupSequence, TheExitEventsRunTheShutdownOnceWhenTheStateIsThere) {
-  // Before the state exists (a start that stopped early) they do nothing.
+  // A start that stopped before the state existed: its files stay as they are.
+  fs::create_directories(data_dir());
+  std::ofstream(data_dir() / "activity.db") << std::string(4096, 'z');
+  ASSERT_FALSE(run());
+  const std::string state_file = read_file(data_dir() / "state.json");
+  ASSERT_FALSE(state_file.empty());
   zembo_lib::handle_run_event(*app_, {shell::RunEvent::Kind::exit_requested, 0});
   zembo_lib::handle_run_event(*app_, {shell::RunEvent::Kind::exit, 0});
-  EXPECT_FALSE(fs::exists(data_dir()));
+  EXPECT_EQ(read_file(data_dir() / "state.json"), state_file);
+  EXPECT_TRUE(journal_types().empty());
+  EXPECT_EQ(log_messages(), std::vector<std::string>{"[INFO] Storage initialized"});
 
+  TearDown();
+  SetUp();
   ASSERT_TRUE(run({"zembo", "--autostart"}));
   zembo_lib::handle_run_event(*app_, {shell::RunEvent::Kind::ready, 0});
   EXPECT_FALSE(app_->registry.try_get<state::ZemboState>()->stopping.load());
@@ -260,9 +303,12 @@ TEST_F(SetupSequence, ALaterStartOpensTheWindowItsSwitchesAskFor) {
           << ::testing::PrintToString(c.arguments) << " " << label;
     }
   }
-  // A window that is missing is dropped without a word.
+  // A window that is missing is dropped without a word: no other window
+  // stands in for it.
+  for (const char* label : {"quick", "dashboard"}) (void)app_->window_host.hide(label);
   app_->window_host.remove_window("settings");
   zembo_lib::handle_second_instance(*app_, {"zembo", "--settings"}, "/");
+  for (const char* label : {"quick", "dashboard"}) EXPECT_FALSE(app_->window_host.window(label)->visible) << label;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "src/commands/testing/command_fixture.h"
 
 namespace zembo::app {
@@ -28,6 +30,12 @@ class TrayHandlersTest : public CommandFixture {
     return state_->scheduler_lock.lock().value()->snapshot(clock_->now_epoch_ms()).paused;
   }
   bool tracking_paused() { return state_->activity_lock.lock().value()->status().value().paused; }
+  // Paused, and the journal's last line is the pause with this label.
+  bool paused_for(const std::string& label) {
+    const nlohmann::json last = nlohmann::json::parse(journal_lines().back());
+    return paused() && last["type"] == "app_paused" && last["payload"] == nlohmann::json({{"label", label}});
+  }
+  bool resumed() { return !paused() && journal_kinds().back() == "app_resumed"; }
 };
 
 TEST_F(TrayHandlersTest, OnlyTheReleaseOfALeftClickTogglesTheQuickPanel) {
@@ -66,11 +74,15 @@ TEST_F(TrayHandlersTest, MenuItemsDoTheirRowAndNothingElse) {
       {"open", [&] { return visible("quick"); }},
       {"settings", [&] { return visible("settings"); }},
       {"dashboard", [&] { return visible("dashboard"); }},
-      {"pause-15", [&] { return paused() && journal_kinds().back() == "app_paused"; }},
-      {"resume", [&] { return !paused() && journal_kinds().back() == "app_resumed"; }},
-      {"pause-60", [&] { return paused(); }},
-      {"pause-today", [&] { return paused(); }},
-      {"pause-until", [&] { return paused() && journal_lines().back().find("until resumed") != std::string::npos; }},
+      // Each pause from unpaused, so each row's own mode shows in its label.
+      {"pause-15", [&] { return paused_for("15 minutes"); }},
+      {"resume", [&] { return resumed(); }},
+      {"pause-60", [&] { return paused_for("1 hour"); }},
+      {"resume", [&] { return resumed(); }},
+      {"pause-today", [&] { return paused_for("rest of day"); }},
+      {"resume", [&] { return resumed(); }},
+      {"pause-until", [&] { return paused_for("until resumed"); }},
+      {"resume", [&] { return resumed(); }},
       {"take-break", [&] { return journal_kinds().back() == "break_started"; }},
       {"pause-tracking", [&] { return tracking_paused(); }},
       {"resume-tracking", [&] { return !tracking_paused(); }},

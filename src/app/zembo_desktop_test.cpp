@@ -29,6 +29,7 @@
 #include "core/time/wall_clock.h"
 #include "src/app/testing/desktop_session.h"
 #include "src/app/testing/zembo_process.h"
+#include "src/platform/gtk/single_instance_guard.h"
 #include "src/platform/gtk/testing/xembed_tray_host.h"
 #include "src/platform/x11/spawned_test_window.h"
 
@@ -67,6 +68,49 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
+// The event journal made a pipe nobody reads yet, so the program's main
+// thread stalls at its first journal line (the start's own), as it would on
+// a disk that hangs; journal failures never stop a start, but this is no
+// failure, only a wait. `release` lets the line through and leaves a plain
+// file holding it behind for the lines that follow.
+class StalledJournal {
+ public:
+  explicit StalledJournal(fs::path file) : file_(std::move(file)) {
+    fs::create_directories(file_.parent_path());
+    EXPECT_EQ(::mkfifo(file_.c_str(), 0600), 0) << file_;
+  }
+  StalledJournal(const StalledJournal&) = delete;
+  StalledJournal& operator=(const StalledJournal&) = delete;
+  ~StalledJournal() { release(); }
+
+  void release() {
+    if (released_) return;
+    released_ = true;
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    // The writer waiting to open the pipe is let in by this reader; take
+    // its line, then let later writers find no pipe.
+    std::string lines;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!lines.ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
+      char buffer[4096];
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        lines.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    ::unlink(file_.c_str());
+    ::close(fd);
+    std::ofstream(file_, std::ios::app) << lines;
+  }
+
+ private:
+  fs::path file_;
+  bool released_ = false;
+};
+
 class ZemboDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +131,17 @@ class ZemboDesktop : public ::testing::Test {
     return data_dir() / "logs" / ("events-" + local_date_text(now_epoch_ms()) + ".jsonl");
   }
   fs::path log_file() const { return data_dir() / "logs" / ("zembo-" + local_date_text(now_epoch_ms()) + ".log"); }
+  fs::path guard_socket() const { return folders_.runtime / "com.dunmo.zembo.sock"; }
+  // Storage is open: the start is at its activity database or just past it.
+  bool wait_storage_open(ZemboProcess& process) {
+    return wait_until(
+               [&] {
+                 const auto log = testing::read_lines(log_file());
+                 return (!log.empty() && log.front().ends_with("[INFO] Storage initialized")) || !process.running();
+               },
+               start_limit) &&
+           process.running();
+  }
 
   std::vector<json> journal() const {
     std::vector<json> entries;
@@ -245,6 +300,61 @@ TEST_F(ZemboDesktop, ASecondLaunchHandsOverAndTheRunningOneShowsItsWindow) {
 
   EXPECT_EQ(journal_count("app_started"), 1);
   EXPECT_TRUE(zembo.running());
+  stop(zembo);
+}
+
+TEST_F(ZemboDesktop, ALaterStartWhileZemboIsBusyHandsOver) {
+  StalledJournal journal(journal_file());
+  ZemboProcess zembo = start({"--autostart"});
+  ASSERT_TRUE(wait_storage_open(zembo)) << zembo.error_output();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(guard_socket()); }, 10s));
+  const auto held_since = std::chrono::steady_clock::now();
+
+  // The main thread stays held until the later start has ended, and for
+  // eight seconds at least, well past the time a later start waits for its
+  // answer.
+  ZemboProcess later = start({"--settings"});
+  const std::optional<int> ended = later.wait_exit(start_limit);
+  EXPECT_EQ(ended, 0) << later.error_output();
+  EXPECT_FALSE(desktop_.shown_zembo_window("Zembo Settings")) << "the main thread was not held";
+  std::this_thread::sleep_until(held_since + 8s);
+  EXPECT_TRUE(zembo.running());
+
+  journal.release();
+  ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
+  EXPECT_TRUE(wait_shown("Zembo Settings")) << "the handed-over start's window never opened";
+  EXPECT_EQ(journal_count("app_started"), 1);
+  stop(zembo);
+}
+
+TEST_F(ZemboDesktop, TheStartScriptHandsOverToTheRunningZemboAndSaysSo) {
+  ZemboProcess zembo = start({"--autostart"});
+  ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
+  struct Case {
+    std::string label;
+    std::map<std::string, std::string> changes;
+    std::vector<std::string> arguments;
+    std::string title;
+  };
+  // Without a display the script starts a virtual one of its own; a start
+  // there still finds this user's Zembo.
+  const Case cases[] = {
+      {"without a display", {{"DISPLAY", ""}}, {}, "Zembo"},
+      {"on this display", {}, {"--dashboard"}, "Zembo Dashboard"},
+  };
+  for (const Case& c : cases) {
+    // What the script prints goes to the one output the test reads.
+    std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" 1>&2", ZEMBO_SOURCE_DIR "/scripts/start-zembo.sh",
+                                       ZEMBO_EXECUTABLE};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    keeper_.nudge();
+    ZemboProcess script = ZemboProcess::start("/bin/bash", folders_, arguments, c.changes);
+    EXPECT_EQ(script.wait_exit(start_limit), 0) << c.label << ": " << script.error_output();
+    EXPECT_NE(script.error_output().find("Zembo already runs for this user"), std::string::npos)
+        << c.label << ": " << script.error_output();
+    EXPECT_TRUE(wait_shown(c.title)) << c.label;
+  }
+  EXPECT_EQ(journal_count("app_started"), 1);
   stop(zembo);
 }
 
@@ -489,26 +599,51 @@ TEST_F(ZemboDesktop, LosingTheDisplayStillRunsTheShutdown) {
   EXPECT_TRUE(testing::read_lines(log_file()).back().ends_with(" [INFO] Zembo stopped"));
 }
 
+TEST_F(ZemboDesktop, LosingTheDisplayDuringTheStartIsAFailedStart) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  StalledJournal journal(journal_file());
+  ZemboProcess zembo = start({}, {{"DISPLAY", display.name()}});
+  ASSERT_TRUE(wait_storage_open(zembo)) << zembo.error_output();
+
+  // Taken away while the setup is held; the start goes on and meets the loss.
+  display.take_away();
+  journal.release();
+  EXPECT_EQ(zembo.wait_exit(exit_limit), 101) << zembo.error_output();
+  EXPECT_NE(zembo.error_output().find("lost the display during start-up: " + display.name()), std::string::npos)
+      << zembo.error_output();
+  EXPECT_EQ(journal_types(), std::vector<std::string>{"app_started"}) << "a failed start runs no shutdown";
+}
+
 TEST_F(ZemboDesktop, AStartWhileZemboIsEndingBecomesTheNextInstance) {
+  // The exit request closes the door to handovers at once...
   ZemboProcess first = start({"--autostart"});
   ASSERT_TRUE(wait_started(first)) << first.error_output();
-  const fs::path socket = folders_.runtime / "com.dunmo.zembo.sock";
-  ASSERT_TRUE(fs::exists(socket));
-
-  // The exit request closes the door to handovers at once...
+  ASSERT_TRUE(fs::exists(guard_socket()));
   first.signal(SIGTERM);
-  ASSERT_TRUE(wait_until([&] { return !fs::exists(socket); }, 10s)) << "still taking handovers while ending";
-  // ...and, held still while it holds the lock, the ending instance makes a
-  // new start wait instead of taking its arguments.
-  const bool held = !first.wait_exit(0ms).has_value() && kill(first.pid(), SIGSTOP) == 0;
-  ZemboProcess second = start({"--autostart"});
-  if (held) {
-    EXPECT_FALSE(second.wait_exit(2s).has_value()) << "the new start handed over to an ending instance";
-    kill(first.pid(), SIGCONT);
-  }
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(guard_socket()); }, 10s)) << "still taking handovers while ending";
   EXPECT_EQ(first.wait_exit(exit_limit), 0) << first.error_output();
+
+  // ...and a start meeting an instance in that state (played here: it holds
+  // the lock but no longer listens) waits for it instead of handing over.
+  setenv("XDG_RUNTIME_DIR", folders_.runtime.c_str(), 1);
+  bool handed_over = false;
+  auto ending = std::make_unique<platform::SingleInstanceGuard>(
+      platform::SingleInstanceGuard::HandoverCallback([&](platform::InstanceHandover) { handed_over = true; }));
+  const auto claimed = ending->claim("com.dunmo.zembo", {{"zembo"}, "/"}, [](std::function<void()> task) { task(); });
+  ASSERT_TRUE(claimed) << claimed.error();
+  ASSERT_FALSE(claimed->end_process);
+  ending->stop_listening();
+
+  ZemboProcess second = start({"--autostart"});
+  const std::optional<int> ended_early = second.wait_exit(4s);
+  ASSERT_FALSE(ended_early.has_value()) << "the new start ended with " << *ended_early << " while the other was ending: "
+                                        << second.error_output();
+  ending.reset();  // the ending process is gone
+
   ASSERT_TRUE(wait_started(second, 2)) << second.error_output();
-  EXPECT_TRUE(second.running());
+  EXPECT_FALSE(handed_over);
+  EXPECT_TRUE(fs::exists(guard_socket())) << "the new instance takes later starts";
   stop(second);
 }
 

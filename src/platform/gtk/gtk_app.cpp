@@ -74,6 +74,11 @@ std::string no_display_text() {
   return std::string("cannot open display: ") + display;
 }
 
+std::string display_lost_during_start_text() {
+  const char* display = std::getenv("DISPLAY");
+  return std::string("lost the display during start-up: ") + (display != nullptr ? display : "");
+}
+
 }  // namespace
 
 [[noreturn]] void exit_process_now(int code, std::string_view error_text) {
@@ -198,7 +203,10 @@ shell::Result<void> GtkApp::start(shell::RunEventCallback on_run_event) {
     if (auto built = window_host_->build_window(shell::window_options_from(declaration)); !built) return built;
   }
   report_run_event({shell::RunEvent::Kind::ready, 0});
-  if (definition_.setup_hook) return definition_.setup_hook(*this);
+  if (definition_.setup_hook) {
+    if (auto set_up = definition_.setup_hook(*this); !set_up) return set_up;
+  }
+  started_ = true;
   return {};
 }
 
@@ -213,6 +221,9 @@ void GtkApp::run(shell::RunEventCallback on_run_event) {
 }
 
 void GtkApp::display_lost() {
+  // Before the setup hook has finished this is a start that failed: it ends
+  // like any other failed start, without the shutdown of a running program.
+  if (!started_) exit_process_now(101, display_lost_during_start_text());
   // Nothing may wait for the main thread any more: it never returns to the loop.
   queue_.stop();
   const bool request_reported = exit_requested_;

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -42,9 +43,10 @@ class GtkApp final : public shell::AppHandle {
   // Asks the loop to end with `code`; the first request wins. Any thread.
   void request_exit(int code);
 
-  // The X connection is gone: the exit request (unless one came before) and
-  // the final exit are reported within a bounded time, then the process
-  // ends with the requested code, 0 when nobody asked for one.
+  // The X connection is gone. Once started: the exit request (unless one
+  // came before) and the final exit are reported within a bounded time, then
+  // the process ends with the requested code, 0 when nobody asked for one.
+  // Before the setup hook has finished: a failed start, ended with 101.
   [[noreturn]] void display_lost();
   static constexpr std::chrono::seconds display_lost_shutdown_limit{5};
 
@@ -95,6 +97,8 @@ class GtkApp final : public shell::AppHandle {
   shell::RunEventCallback on_run_event_;
   bool exit_requested_ = false;
   int exit_code_ = 0;
+  // Set once the setup hook has finished.
+  std::atomic<bool> started_{false};
 };
 
 // Writes the text and a line break to the error output and ends the process

@@ -518,11 +518,24 @@ TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
   ASSERT_TRUE(pump_until([] { return tray_events.size() == 2; }));
   EXPECT_EQ(tray_events[1].state, shell::ButtonState::up);
 
+  // The side buttons are no clicks of the icon; the middle one is itself.
+  for (int button : {8, 9, 2}) {
+    x.press(button);
+    x.release(button);
+  }
+  ASSERT_TRUE(pump_until([] { return tray_events.size() >= 4; }));
+  pump_until([] { return false; }, 500ms);
+  ASSERT_EQ(tray_events.size(), 4u);
+  EXPECT_EQ(tray_events[2].button, shell::MouseButton::middle);
+  EXPECT_EQ(tray_events[2].state, shell::ButtonState::down);
+  EXPECT_EQ(tray_events[3].button, shell::MouseButton::middle);
+  EXPECT_EQ(tray_events[3].state, shell::ButtonState::up);
+
   // A right press opens the menu, which then takes the release.
   x.press(3);
-  ASSERT_TRUE(pump_until([] { return tray_events.size() == 3; }));
-  EXPECT_EQ(tray_events[2].button, shell::MouseButton::right);
-  EXPECT_EQ(tray_events[2].state, shell::ButtonState::down);
+  ASSERT_TRUE(pump_until([] { return tray_events.size() == 5; }));
+  EXPECT_EQ(tray_events[4].button, shell::MouseButton::right);
+  EXPECT_EQ(tray_events[4].state, shell::ButtonState::down);
   x.release(3);
 }
 

@@ -111,14 +111,15 @@ struct OpenHandover {
   std::optional<std::size_t> body_length;
 };
 
-enum class Progress { waiting, finished, handed_off };
+enum class Progress { waiting, finished };
 
-// Offers a complete handover to the program together with its connection,
-// which then belongs to the offer: it answers and closes it.
-using Offer = std::function<void(InstanceHandover, int fd)>;
+// Hands a complete, acknowledged handover to the program.
+using Offer = std::function<void(InstanceHandover)>;
 
-// Reads what has arrived without waiting; a complete frame is offered to the
-// program. Only a bounded frame is ever read.
+// Reads what has arrived without waiting. A complete frame that decodes is
+// acknowledged at once and then offered to the program: the later start may
+// end while the program is still busy with something else. Only a bounded
+// frame is ever read.
 Progress read_arrived(OpenHandover& open, const Offer& offer) {
   while (true) {
     const std::size_t wanted = open.body_length ? 4 + *open.body_length : 4;
@@ -130,9 +131,10 @@ Progress read_arrived(OpenHandover& open, const Offer& offer) {
         continue;
       }
       auto handover = decode_handover_body(std::string_view(open.received).substr(4));
-      if (!handover) return Progress::finished;
-      offer(std::move(*handover), open.fd);
-      return Progress::handed_off;
+      // A start that gave up before its answer arrived counts as not handed
+      // over, so the program does not act on it either.
+      if (handover && send_all_by(open.fd, "\x01", Clock::now())) offer(std::move(*handover));
+      return Progress::finished;
     }
     char buffer[4096];
     const std::size_t asked = std::min(sizeof buffer, wanted - open.received.size());
@@ -149,19 +151,14 @@ Progress read_arrived(OpenHandover& open, const Offer& offer) {
 
 // The instance's side: one thread accepts every connection and reads all
 // open ones side by side, so no peer, however slow, holds up another, and
-// each is dropped when its deadline passes. Ends, closing everything, once
-// the guard stops listening.
-void serve_handovers(int listener, std::chrono::milliseconds handover_deadline, const Offer& offer,
-                     const std::shared_ptr<std::atomic<bool>>& stopped) {
+// each is dropped when its deadline passes. The thread owns the listening
+// socket and the read end of the wake pipe: once the guard closes the write
+// end it closes everything it holds and ends.
+void serve_handovers(int listener, int wake, std::chrono::milliseconds handover_deadline, const Offer& offer) {
   std::vector<OpenHandover> open;
   std::vector<pollfd> watched;
   while (true) {
-    if (stopped->load()) {
-      for (const OpenHandover& handover : open) ::close(handover.fd);
-      ::close(listener);
-      return;
-    }
-    watched.assign(1, pollfd{listener, POLLIN, 0});
+    watched.assign({pollfd{wake, POLLIN, 0}, pollfd{listener, POLLIN, 0}});
     Clock::time_point earliest = Clock::time_point::max();
     for (const OpenHandover& handover : open) {
       watched.push_back({handover.fd, POLLIN, 0});
@@ -172,20 +169,24 @@ void serve_handovers(int listener, std::chrono::milliseconds handover_deadline, 
       std::this_thread::sleep_for(100ms);
       continue;
     }
+    if (watched[0].revents != 0) {
+      for (const OpenHandover& handover : open) ::close(handover.fd);
+      ::close(listener);
+      ::close(wake);
+      return;
+    }
 
     for (std::size_t i = 0; i < open.size(); ++i) {
-      const bool readable = (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      const bool readable = (watched[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
       const Progress progress = readable ? read_arrived(open[i], offer) : Progress::waiting;
-      if (progress == Progress::handed_off) {
-        open[i].fd = -1;
-      } else if (progress == Progress::finished || Clock::now() >= open[i].deadline) {
+      if (progress == Progress::finished || Clock::now() >= open[i].deadline) {
         ::close(open[i].fd);
         open[i].fd = -1;
       }
     }
     std::erase_if(open, [](const OpenHandover& handover) { return handover.fd < 0; });
 
-    if ((watched[0].revents & POLLIN) == 0) continue;
+    if ((watched[1].revents & POLLIN) == 0) continue;
     while (true) {
       const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (connection < 0) {
@@ -329,38 +330,41 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
   }
   ::chmod(socket_path.c_str(), 0600);
 
-  listen_fd_ = fd;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ::unlink(socket_path.c_str());
+    return std::unexpected(errno_text("unable to create a pipe", failure));
+  }
+  wake_fd_ = wake[1];
   socket_path_ = socket_path;
 
-  // The program takes a handover on its main thread, and only while it is
-  // not ending; only then is the later start answered. A task the stopping
-  // loop drops closes the connection unanswered.
-  struct Connection {
-    int fd;
-    ~Connection() { ::close(fd); }
-  };
+  // The program acts on a handover on its main thread, whenever that is
+  // free, and only while it is not ending. A task the stopping loop drops is
+  // lost; the later start has already ended.
   Offer offer = [callback = on_handover_, post = std::move(post_to_main), stopped = stopped_](
-                    InstanceHandover handover, int connection_fd) {
-    auto connection = std::make_shared<Connection>(connection_fd);
-    post([callback, stopped, connection, handover = std::move(handover)]() mutable {
-      if (stopped->load()) return;
-      if (send_all_by(connection->fd, "\x01", Clock::now()) && callback) callback(std::move(handover));
+                    InstanceHandover handover) {
+    post([callback, stopped, handover = std::move(handover)]() mutable {
+      if (!stopped->load() && callback) callback(std::move(handover));
     });
   };
-  // Connections are served off the main thread, so a slow peer never stalls
-  // the event loop.
-  std::thread([fd, deadline = handover_deadline_, offer = std::move(offer), stopped = stopped_] {
-    serve_handovers(fd, deadline, offer, stopped);
+  // Connections are served off the main thread, so neither a slow peer nor a
+  // busy main thread holds a later start up.
+  std::thread([fd, read_end = wake[0], deadline = handover_deadline_, offer = std::move(offer)] {
+    serve_handovers(fd, read_end, deadline, offer);
   }).detach();
   return {};
 }
 
 void SingleInstanceGuard::stop_listening() {
-  if (listen_fd_ < 0 || stopped_->exchange(true)) return;
+  if (wake_fd_ < 0 || stopped_->exchange(true)) return;
   // A start from now on finds no socket and waits for the lock.
   ::unlink(socket_path_.c_str());
-  // Wakes the serving thread, which closes the socket itself.
-  ::shutdown(listen_fd_, SHUT_RDWR);
+  // Wakes the serving thread, which closes the listening socket itself: this
+  // side never touches a descriptor that thread may already have let go.
+  ::close(wake_fd_);
+  wake_fd_ = -1;
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() {

@@ -20,11 +20,13 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier);
 // One running instance per user session, keyed by the application identifier:
 // the first start holds a lock file and listens on a Unix socket beside it; a
 // later start hands its argument list and working directory over that socket
-// and ends with exit code 0 before it touches anything else. A handover is
-// acknowledged only once the program has taken it on its main thread. Once
-// the running instance is ending it stops listening but keeps the lock until
-// the process is gone, so a start in that moment waits and becomes the next
-// instance instead of handing over to a program that will not open a window.
+// and ends with exit code 0 before it touches anything else. The guard's own
+// thread acknowledges a handover as soon as its whole frame is read and
+// checked; the program acts on it on its main thread once that is free, so a
+// busy program never turns a later start away. Once the running instance is
+// ending it stops listening but keeps the lock until the process is gone, so
+// a start in that moment waits and becomes the next instance instead of
+// handing over to a program that will not open a window.
 class SingleInstanceGuard final : public shell::Service {
  public:
   static constexpr std::chrono::milliseconds default_handover_deadline{5000};
@@ -61,9 +63,11 @@ class SingleInstanceGuard final : public shell::Service {
   HandoverCallback on_handover_;
   std::chrono::milliseconds handover_deadline_ = default_handover_deadline;
   int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  // The write end of the pipe that wakes the serving thread; the listening
+  // socket and the read end belong to that thread alone.
+  int wake_fd_ = -1;
   std::filesystem::path socket_path_;
-  // Shared with the serving thread.
+  // Read by the tasks posted to the main thread.
   std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -1,5 +1,6 @@
 #include "src/platform/gtk/single_instance_guard.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -170,16 +171,156 @@ TEST_F(SingleInstanceGuardTest, AStartWhileTheInstanceEndsWaitsAndBecomesTheInst
   EXPECT_TRUE(received_->handovers.empty());
 }
 
-TEST_F(SingleInstanceGuardTest, AHandoverTheEndingProgramDropsIsNotAnswered) {
-  // The program's loop is stopping: work posted to it is dropped.
-  SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([](InstanceHandover) {}));
-  ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, [](std::function<void()>) {}));
-  Peer peer(socket_path());
-  ASSERT_TRUE(peer.connected());
-  const auto frame = encode_handover({{"zembo"}, "/"});
-  ASSERT_TRUE(frame);
-  for (char byte : *frame) ASSERT_TRUE(peer.send_byte(byte));
-  EXPECT_EQ(peer.read_some(), 0) << "closed without the acknowledgement";
+// The running program's main thread, held busy: work posted to it waits
+// until the test lets it run.
+struct HeldMainThread {
+  std::mutex mutex;
+  std::vector<std::function<void()>> tasks;
+
+  std::function<void(std::function<void()>)> post() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      tasks.push_back(std::move(task));
+    };
+  }
+  void run_all() {
+    std::vector<std::function<void()>> taken;
+    {
+      std::lock_guard lock(mutex);
+      taken.swap(tasks);
+    }
+    for (auto& task : taken) task();
+  }
+};
+
+TEST_F(SingleInstanceGuardTest, ABusyMainThreadStillTakesTheHandoverAndActsOnItOnceFree) {
+  HeldMainThread main_thread;
+  SingleInstanceGuard instance{SingleInstanceGuard::HandoverCallback([this](InstanceHandover handover) {
+    std::lock_guard lock(received_->mutex);
+    received_->handovers.push_back(std::move(handover));
+  })};
+  ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, main_thread.post()));
+
+  // Held far beyond the handover deadline: the later start still ends with 0.
+  const InstanceHandover start{{"zembo", "--dashboard"}, "/home"};
+  auto later = std::async(std::launch::async, [&] { return later_start(start); });
+  ASSERT_EQ(later.wait_for(SingleInstanceGuard::default_handover_deadline), std::future_status::ready);
+  const auto result = later.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result->end_process);
+  EXPECT_EQ(result->exit_code, 0);
+  EXPECT_TRUE(received_->handovers.empty()) << "acted on off the main thread";
+
+  main_thread.run_all();
+  ASSERT_EQ(received_->handovers.size(), 1u);
+  EXPECT_EQ(received_->handovers.front(), start);
+}
+
+TEST_F(SingleInstanceGuardTest, AHandoverStillQueuedWhenTheProgramBeginsToEndIsNotActedOn) {
+  HeldMainThread main_thread;
+  bool acted = false;
+  SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([&](InstanceHandover) { acted = true; }));
+  ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, main_thread.post()));
+  const auto result = later_start({{"zembo"}, "/"});
+  ASSERT_TRUE(result && result->end_process) << (result ? "" : result.error());
+
+  instance.stop_listening();
+  main_thread.run_all();
+  EXPECT_FALSE(acted);
+}
+
+}  // namespace
+
+// Stands in for the C library's unlink inside this test program. While
+// armed, the unlink of the guard's socket in `stop_listening` lets the
+// serving thread run and let go of its listening socket, then puts a socket
+// of the test's own under that descriptor number, as any other thread
+// opening something at that moment would. A guard whose stopping side
+// still used the number would shut the test's socket down.
+namespace {
+struct StopRace {
+  std::atomic<bool> armed{false};
+  std::filesystem::path socket_path;
+  int listener = -1;
+  int ours[2] = {-1, -1};
+  bool reused = false;
+} stop_race;
+
+int real_unlink(const char* path) {
+  using Unlink = int (*)(const char*);
+  static const auto next = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+  return next(path);
+}
+
+// The listening socket of the guard: the descriptor bound to its path.
+int listening_descriptor(const std::filesystem::path& socket_path) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    int accepting = 0;
+    socklen_t flag_length = sizeof accepting;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sun_family == AF_UNIX &&
+        socket_path == address.sun_path &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flag_length) == 0 && accepting != 0) {
+      return fd;
+    }
+  }
+  return -1;
+}
+}  // namespace
+}  // namespace zembo::platform
+
+extern "C" int unlink(const char* path) {
+  using zembo::platform::stop_race;
+  if (!stop_race.armed.exchange(false) || stop_race.socket_path != path) return zembo::platform::real_unlink(path);
+  const int result = zembo::platform::real_unlink(path);
+  {
+    // A start arriving at this moment wakes the serving thread.
+    zembo::platform::Peer waking(stop_race.socket_path);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (::fcntl(stop_race.listener, F_GETFD) != -1 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (::fcntl(stop_race.listener, F_GETFD) == -1) {
+    ::dup2(stop_race.ours[0], stop_race.listener);
+    stop_race.reused = true;
+  }
+  return result;
+}
+
+namespace zembo::platform {
+namespace {
+
+TEST_F(SingleInstanceGuardTest, StoppingNeverTouchesADescriptorTheServingThreadLetGo) {
+  auto instance = run_instance(SingleInstanceGuard::default_handover_deadline);
+  stop_race.socket_path = socket_path();
+  stop_race.listener = listening_descriptor(socket_path());
+  ASSERT_GE(stop_race.listener, 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stop_race.ours), 0);
+  stop_race.armed = true;
+
+  instance->stop_listening();
+  EXPECT_FALSE(std::filesystem::exists(socket_path()));
+  const char byte = 'z';
+  EXPECT_EQ(::send(stop_race.ours[1], &byte, 1, MSG_NOSIGNAL), 1);
+  char got = 0;
+  EXPECT_EQ(::recv(stop_race.reused ? stop_race.listener : stop_race.ours[0], &got, 1, MSG_DONTWAIT), 1)
+      << "the stopping guard shut down a socket that was no longer its own";
+
+  // Whether or not the number came round again, the serving thread lets go
+  // of its socket once woken.
+  if (!stop_race.reused) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (::fcntl(stop_race.listener, F_GETFD) != -1 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(::fcntl(stop_race.listener, F_GETFD), -1) << "the serving thread kept its socket";
+  } else {
+    ::close(stop_race.listener);
+  }
+  ::close(stop_race.ours[0]);
+  ::close(stop_race.ours[1]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "src/platform/gtk/tray_icon.h"
 
+#include <optional>
+
 #include "src/platform/gtk/gtk_app.h"
 
 // GtkStatusIcon is deprecated in GTK 3 but is still the one tray that works
@@ -9,10 +11,19 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 namespace zembo::platform {
 namespace {
 
-shell::MouseButton button_of(guint button) {
-  if (button == 3) return shell::MouseButton::right;
-  if (button == 2) return shell::MouseButton::middle;
-  return shell::MouseButton::left;
+// Only the three buttons the icon's events know; the side buttons (8, 9)
+// and any other a mouse reports are not clicks of the icon.
+std::optional<shell::MouseButton> button_of(guint button) {
+  switch (button) {
+    case GDK_BUTTON_PRIMARY:
+      return shell::MouseButton::left;
+    case GDK_BUTTON_MIDDLE:
+      return shell::MouseButton::middle;
+    case GDK_BUTTON_SECONDARY:
+      return shell::MouseButton::right;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -83,18 +94,19 @@ void TrayIcon::popup_menu() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr
 
 gboolean TrayIcon::on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  if (tray->options_.on_icon_event) {
+  const auto button = button_of(event->button);
+  if (tray->options_.on_icon_event && button) {
     const auto kind = event->type == GDK_2BUTTON_PRESS ? shell::TrayEventKind::double_click : shell::TrayEventKind::click;
-    tray->options_.on_icon_event(tray->app_, {kind, button_of(event->button), shell::ButtonState::down});
+    tray->options_.on_icon_event(tray->app_, {kind, *button, shell::ButtonState::down});
   }
   return FALSE;
 }
 
 gboolean TrayIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  if (tray->options_.on_icon_event) {
-    tray->options_.on_icon_event(tray->app_,
-                              {shell::TrayEventKind::click, button_of(event->button), shell::ButtonState::up});
+  const auto button = button_of(event->button);
+  if (tray->options_.on_icon_event && button) {
+    tray->options_.on_icon_event(tray->app_, {shell::TrayEventKind::click, *button, shell::ButtonState::up});
   }
   if (event->button == 1 && tray->options_.menu_on_left_click) tray->popup_menu();
   return FALSE;

@@ -21,6 +21,8 @@ class TrayIcon {
 
   const std::string& id() const { return options_.id; }
   void set_tooltip(const std::string& text);
+  // The menu a right click opens, as GTK holds it.
+  GtkMenu* menu() const { return GTK_MENU(menu_); }
 
  private:
   TrayIcon(GtkApp& app, shell::TrayIconOptions options) : app_(app), options_(std::move(options)) {}
