@@ -86,6 +86,9 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
 
   const Instant instant = ports.monotonic->now();
   const double elapsed_secs = seconds_between(timers.previous_pass, instant);
+  // Taken at once, so a pass that fails part-way has still used up its
+  // seconds and the next pass does not count them again.
+  timers.previous_pass = instant;
   const std::uint64_t idle_secs = ports.probe ? ports.probe->system_idle_seconds() : 0;
   const std::int64_t now = state.now_epoch_ms();
 
@@ -129,7 +132,6 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
     if (auto engine = state.activity_lock.lock()) (void)(*engine)->flush(now);
     timers.runtime_saved = ports.monotonic->now();
   }
-  timers.previous_pass = instant;
   return PassOutcome::ran;
 }
 

@@ -126,15 +126,25 @@ TEST(EnginePass, APoisonedSchedulerLockTakesTheBreakWindowsDownOnceAndSaysSoOnce
             1);
 }
 
-// Throws from the lock test, which runs under the activity lock.
+// Throws from the lock test, which runs under the activity lock, or from the
+// foreground probe, which runs with no lock held.
 struct ThrowingProbe final : platform::DesktopProbe {
+  enum class Where { lock_test, foreground };
+  explicit ThrowingProbe(Where at = Where::lock_test) : where(at) {}
   std::uint64_t system_idle_seconds() override { return 0; }
-  std::optional<platform::ForegroundApplication> foreground_application() override { return std::nullopt; }
-  bool session_is_locked() override { throw std::runtime_error("lock state unreadable"); }
+  std::optional<platform::ForegroundApplication> foreground_application() override {
+    if (where == Where::foreground) throw std::runtime_error("foreground unreadable");
+    return std::nullopt;
+  }
+  bool session_is_locked() override {
+    if (where == Where::lock_test) throw std::runtime_error("lock state unreadable");
+    return false;
+  }
   void remember_external_foreground() override {}
   std::optional<platform::FocusRestoreTarget> last_external_foreground_window() override { return std::nullopt; }
   bool restore_focus(platform::FocusRestoreTarget) override { return false; }
   std::expected<void, std::string> start_foreground_monitor() override { return {}; }
+  Where where;
 };
 
 TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
@@ -156,6 +166,24 @@ TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
                   "inside"),
             2);
   EXPECT_EQ(fixture.app.posted_count(), 3u);
+}
+
+// A failure that repeats every pass must not make each pass count the
+// seconds of the failed ones again: the elapsed time would grow past the
+// credit cap and the breaks would quietly stop counting.
+TEST(EngineLoop, APassThatFailsDoesNotLeaveItsSecondsToTheNextPass) {
+  EngineFixture fixture;
+  fixture.ports.probe = std::make_shared<ThrowingProbe>(ThrowingProbe::Where::foreground);
+  int waits = 0;
+  fixture.ports.wait_before_pass = [&] {
+    fixture.monotonic->advance_secs(1.0);
+    if (++waits == 8) fixture.state->stopping.store(true);
+  };
+
+  engine_loop(fixture.app, fixture.ports);
+
+  EXPECT_DOUBLE_EQ(blink_elapsed(fixture), 7.0);
+  EXPECT_FALSE(fixture.state->activity_lock.poisoned()) << "the probe runs with no lock held";
 }
 
 TEST(EngineLoop, TheLoopWaitsBeforeEachPassAndEndsAtTheStop) {
