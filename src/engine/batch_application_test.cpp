@@ -211,6 +211,24 @@ TEST_F(BatchApplication, BatchesAreAppliedInTheOrderTheSchedulerMadeThem) {
   EXPECT_EQ(fixture.events_named("break_ended"), Lines{R"({"breakId":"blink","outcome":"skipped"})"});
 }
 
+// Only the main thread applies batches, so an answer given anywhere else
+// could not say whether the batch worked: the call is refused before the
+// scheduler changes.
+TEST_F(BatchApplication, ASchedulerChangeOffTheMainThreadIsRefusedAndChangesNothing) {
+  fixture.app.main_thread_id = std::thread::id();
+  bool ran = false;
+  auto applied = apply_scheduler_operation(fixture.app, *fixture.state, [&](Scheduler& scheduler, std::int64_t now) {
+    ran = true;
+    return scheduler.pause("1h", now);
+  });
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error(), std::string(off_main_thread_text));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(fixture.state->batches.empty());
+  EXPECT_EQ(fixture.app.posted_count(), 0u);
+  EXPECT_FALSE(fixture.state->scheduler_lock.lock().value()->snapshot(fixture.clock->now_epoch_ms()).paused);
+}
+
 TEST_F(BatchApplication, APoisonedLockStopsEveryUserOfTheScheduler) {
   fixture.state->scheduler_lock.mark_poisoned();
   const std::string text = "poisoned lock: another task failed inside";

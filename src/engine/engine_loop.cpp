@@ -71,11 +71,13 @@ void close_windows_without_cause(shell::AppHandle& app, ZemboState& state) {
   }
 }
 
+// Each part on its own, so a part that fails neither skips the others nor
+// reaches the event loop.
 void main_thread_step(shell::AppHandle& app, ZemboState& state, bool pass_had_events) {
   if (state.stopping.load()) return;
   apply_pending_batches(app, state);
-  if (!pass_had_events) emit_state(app, state);
-  close_windows_without_cause(app, state);
+  if (!pass_had_events) run_logging_failures(state, [&] { emit_state(app, state); });
+  run_logging_failures(state, [&] { close_windows_without_cause(app, state); });
 }
 
 }  // namespace

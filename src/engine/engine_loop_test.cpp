@@ -126,6 +126,52 @@ TEST(EnginePass, APoisonedSchedulerLockTakesTheBreakWindowsDownOnceAndSaysSoOnce
             1);
 }
 
+// An exception while the main thread applies a batch (here the heads-up's
+// page event, sent with no lock held) is logged once and goes no further:
+// the process lives on, and so does the engine.
+TEST(EnginePass, ABatchThatThrowsOnTheMainThreadIsLoggedAndTheNextPassWorks) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  fixture.app.page_bus.throw_next("cannot send");
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.log_messages(), Lines{"[ERROR] Scheduler event failed: cannot send"});
+  EXPECT_FALSE(fixture.state->scheduler_lock.poisoned());
+
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.event_names(), Lines{"state_changed"});
+  fixture.pass(9.0);  // the heads-up's time is over
+  fixture.drain();
+  EXPECT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_EQ(fixture.events_named("break_started").size(), 1u);
+  EXPECT_EQ(fixture.log_messages().size(), 1u);
+}
+
+// "state_changed" goes out under the scheduler lock: an exception there
+// poisons it. The rest of the main thread's step still runs and takes down
+// the overlays that no break stands behind any more.
+TEST(EnginePass, AnExceptionInTheStateSentPoisonsTheSchedulerAndTheRestOfTheStepRuns) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  fixture.pass();
+  fixture.drain();
+  fixture.pass(10.0);
+  fixture.drain();
+  ASSERT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+
+  fixture.app.page_bus.throw_next("cannot send");
+  fixture.pass();
+  fixture.drain();
+  EXPECT_TRUE(fixture.state->scheduler_lock.poisoned());
+  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.log_messages(),
+            (Lines{"[ERROR] Scheduler event failed: cannot send",
+                   "[ERROR] Scheduler event failed: poisoned lock: another task failed inside"}));
+}
+
 // Throws from the lock test, which runs under the activity lock, or from the
 // foreground probe, which runs with no lock held.
 struct ThrowingProbe final : platform::DesktopProbe {
