@@ -42,7 +42,8 @@ TEST_F(ActivityCommandsTest, PausingAndResumingTrackingJournalsAndSendsTheTracki
            {"pause_tracking", "activity_tracking_paused", true},
            {"resume_tracking", "activity_tracking_resumed", false}}) {
     SCOPED_TRACE(command);
-    app_.page_bus.events();
+    // Each round must set the tooltip itself.
+    app_.desktop_services.tooltips.clear();
     const auto sent_before = events().size();
     EXPECT_EQ(call(command), std::string("null"));
     EXPECT_EQ(journal_kinds().back(), kind);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/activity/sqlite_connection.h"
 #include "src/engine/testing/engine_fixture.h"
 #include "src/state/shutdown.h"
 
@@ -16,6 +17,18 @@ using testing::EngineFixture;
 double blink_elapsed(EngineFixture& fixture) {
   auto scheduler = fixture.state->scheduler_lock.lock();
   return (*scheduler)->state().timers.at("blink").active_elapsed_secs;
+}
+
+// The credited seconds of the stored activity segments ("" without one).
+std::string stored_segment_secs(EngineFixture& fixture) {
+  auto repository = fixture.state->activity_lock.lock().value()->repository();
+  auto connection = repository.connect();
+  EXPECT_TRUE(connection);
+  auto statement = connection->prepare("SELECT sum(credited_secs) FROM activity_segments");
+  EXPECT_TRUE(statement);
+  auto row = statement->step();
+  if (!row || !*row || statement->is_null(0)) return "";
+  return statement->text_at(0);
 }
 
 long count(const Lines& lines, const std::string& wanted) { return std::count(lines.begin(), lines.end(), wanted); }
@@ -72,6 +85,18 @@ TEST(EnginePass, TheRuntimeStateIsSavedAtFifteenWholeSeconds) {
     fixture.pass(c.after_secs);
     EXPECT_EQ(std::filesystem::exists(fixture.paths().state_file), c.saved) << c.after_secs;
   }
+}
+
+// The save step also writes the activity engine's open segment, so a crash
+// loses at most 15 seconds of tracked time.
+TEST(EnginePass, TheFifteenSecondStepAlsoWritesTheOpenActivitySegment) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.probe->set_foreground_application(platform::ForegroundApplication{"code", "Code"});
+  fixture.pass(10.0);  // too long a gap to count: the activity engine's own write stays far off
+  for (int i = 0; i < 4; ++i) fixture.pass(1.0);
+  EXPECT_EQ(stored_segment_secs(fixture), "");
+  fixture.pass(1.0);
+  EXPECT_EQ(stored_segment_secs(fixture), "5.0");
 }
 
 TEST(EnginePass, AFailedActivityTickStillSavesButSendsNoTrackingState) {
