@@ -139,22 +139,40 @@ TEST_F(TrayHandlersTest, QuitRunsAfterQueuedWorkThenStopsThenExits) {
   EXPECT_EQ(journal_kinds().size(), 2u) << "the stop runs once";
 }
 
+// A failure inside an item goes no further than the item: nothing is
+// thrown into the event loop, logged or shown, and the lock it unwound
+// through is poisoned. "pause-15" fails in the state it sends under the
+// scheduler lock, "pause-tracking" in the tracking state it sends with no
+// lock held; what each did before its failure stays.
 TEST_F(TrayHandlersTest, FailuresOfItemsAreDropped) {
   start(tracking_settings());
+  declare_panels();
   app_.throw_on_emit = true;
-  for (const char* id : {"pause-15", "resume", "pause-tracking", "take-break", "open"}) {
-    EXPECT_NO_THROW(handle_tray_menu_event(app_, id)) << id;
-  }
+  handle_tray_menu_event(app_, "pause-15");
+  handle_tray_menu_event(app_, "pause-tracking");
   settle();
-  state_->scheduler_lock.mark_poisoned();
-  state_->activity_lock.mark_poisoned();
   app_.throw_on_emit = false;
-  const auto journal = journal_kinds().size();
-  for (const char* id : {"pause-15", "resume", "take-break", "pause-tracking", "resume-tracking"}) {
-    handle_tray_menu_event(app_, id);
-  }
+
+  EXPECT_TRUE(state_->scheduler_lock.poisoned());
+  EXPECT_FALSE(state_->activity_lock.poisoned());
+  EXPECT_EQ(journal_kinds(), std::vector<std::string>{"app_paused"});
+  EXPECT_TRUE(tracking_paused());
+  EXPECT_EQ(log_text(), "");
+
+  for (const char* id : {"pause-60", "resume", "take-break"}) handle_tray_menu_event(app_, id);
   settle();
-  EXPECT_EQ(journal_kinds().size(), journal) << "poisoned locks: the items do nothing";
+  EXPECT_EQ(journal_kinds(), std::vector<std::string>{"app_paused"}) << "poisoned: the break items do nothing";
+  handle_tray_menu_event(app_, "resume-tracking");
+  handle_tray_menu_event(app_, "open");
+  settle();
+  EXPECT_FALSE(tracking_paused());
+  EXPECT_TRUE(visible("quick"));
+
+  state_->activity_lock.mark_poisoned();
+  const auto sent = app_.page_bus.events().size();
+  handle_tray_menu_event(app_, "pause-tracking");
+  settle();
+  EXPECT_EQ(app_.page_bus.events().size(), sent) << "poisoned: the tracking items do nothing";
 }
 
 }  // namespace

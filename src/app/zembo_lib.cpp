@@ -1,5 +1,7 @@
 #include "src/app/zembo_lib.h"
 
+#include <cstdio>
+
 #include "src/app/app_context_thread.h"
 #include "src/app/launch_switches.h"
 #include "src/app/setup_sequence.h"
@@ -59,6 +61,15 @@ void handle_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
   if (auto state = app.state().try_get<state::ZemboState>()) state::shutdown(*state);
 }
 
+void handle_main_thread_failure(shell::AppHandle& app, const std::string& text) {
+  const std::string message = std::string(main_thread_failure_prefix) + text;
+  if (auto state = app.state().try_get<state::ZemboState>()) {
+    (void)state->storage.app_log("ERROR", message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
 void run_until_exit() {
   shell::AppBuilder builder;
   builder.service(std::make_unique<platform::SingleInstanceGuard>(shell::SecondInstanceCallback(handle_second_instance)))
@@ -67,7 +78,8 @@ void run_until_exit() {
       .service(std::make_unique<platform::AutostartService>(std::vector<std::string>{"--autostart"}))
       .page_command_handler(commands::handle_page_command)
       .window_event_handler(handle_window_close)
-      .setup(setup_app);
+      .setup(setup_app)
+      .main_thread_failure_handler(handle_main_thread_failure);
 
   app::ContextBuild context = app::build_context_on_large_stack(app::build_app_context);
   switch (context.failure) {

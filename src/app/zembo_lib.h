@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/shell/app_builder.h"
@@ -21,6 +22,12 @@ void handle_second_instance(shell::AppHandle& app, const std::vector<std::string
                             const std::string& working_directory);
 // The start-up sequence over the real clock, probes and threads.
 shell::Result<void> setup_app(shell::AppHandle& app);
+// A task of the event loop that ended with an exception: one ERROR line,
+// `main_thread_failure_prefix` and the exception's text, in the application
+// log (the error output before the shared state is registered). The lock
+// the exception unwound through is already poisoned; the loop goes on.
+void handle_main_thread_failure(shell::AppHandle& app, const std::string& text);
+inline constexpr std::string_view main_thread_failure_prefix = "Main thread task failed: ";
 // The exit request and the final exit run the shutdown (once) when the
 // shared state is registered; the exit is never held up.
 void handle_run_event(shell::AppHandle& app, const shell::RunEvent& event);

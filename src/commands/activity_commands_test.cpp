@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "src/commands/dashboard_commands.h"
 #include "src/commands/review_commands.h"
 #include "src/commands/testing/command_fixture.h"
@@ -40,7 +42,8 @@ TEST_F(ActivityCommandsTest, PausingAndResumingTrackingJournalsAndSendsTheTracki
            {"pause_tracking", "activity_tracking_paused", true},
            {"resume_tracking", "activity_tracking_resumed", false}}) {
     SCOPED_TRACE(command);
-    app_.page_bus.events();
+    // Each round must set the tooltip itself.
+    app_.desktop_services.tooltips.clear();
     const auto sent_before = events().size();
     EXPECT_EQ(call(command), std::string("null"));
     EXPECT_EQ(journal_kinds().back(), kind);
@@ -211,6 +214,8 @@ TEST_F(ActivityCommandsTest, ExportsAreNamedByTheLocalTimeAndOpenTheirFolder) {
   EXPECT_TRUE(std::filesystem::exists(exports / "zembo-activity-20260310-100001.csv"));
 }
 
+// Like every other export failure, a rename that fails answers an activity
+// storage error.
 TEST_F(ActivityCommandsTest, AnExportThatCannotBeWrittenLeavesNoFileBehind) {
   start(tracking_settings());
   finished_session("44444444-4444-4444-8444-444444444444", "mail");
@@ -219,9 +224,27 @@ TEST_F(ActivityCommandsTest, AnExportThatCannotBeWrittenLeavesNoFileBehind) {
   std::filesystem::create_directories(exports / "zembo-activity-20260310-100000.csv" / "taken");
   auto answer = call("export_activity", R"({"format":"csv"})");
   ASSERT_FALSE(answer);
-  EXPECT_THAT(answer.error(), StartsWith("Atomic file replacement failed: "));
+  EXPECT_THAT(answer.error(), StartsWith("Activity storage error: "));
+  EXPECT_THAT(answer.error(), HasSubstr("directory"));
   EXPECT_FALSE(std::filesystem::exists(exports / "zembo-activity-20260310-100000.tmp.csv"));
   EXPECT_TRUE(app_.desktop_services.opened_folders.empty());
+}
+
+// Temporary files of exports that a crash cut short are cleared away at the
+// next export; the user's own files stay, whatever their names.
+TEST_F(ActivityCommandsTest, AnExportClearsTheTemporaryFilesACrashLeftBehind) {
+  start(tracking_settings());
+  const std::filesystem::path exports = std::filesystem::absolute(paths_.exports_dir);
+  const std::vector<std::string> stale = {"zembo-activity-20260301-080000.tmp.csv",
+                                          "zembo-activity-20260302-090000.tmp.json"};
+  const std::vector<std::string> kept = {"zembo-activity-20260301-080000.csv", "notes.tmp.txt",
+                                         "zembo-activity.tmp", "report.tmp.csv"};
+  for (const auto& name : stale) std::ofstream(exports / name) << "cut short";
+  for (const auto& name : kept) std::ofstream(exports / name) << "mine";
+
+  ASSERT_TRUE(call("export_activity", R"({"format":"json"})"));
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(exports / name)) << name;
+  for (const auto& name : kept) EXPECT_EQ(file(exports / name), "mine") << name;
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ std::string export_file_name(std::int64_t now_epoch_ms, std::string_view format)
 // Writes the export of the last 90 days ("json" or "csv", exactly) to a
 // temporary file in the exports folder, forces it to disk and renames it to
 // its name, so a disk that fills up leaves no cut-short file under that
-// name. Answers the absolute path of the written file.
+// name; temporary files ("zembo-activity-*.tmp.*") that a crash left there
+// are removed first. Answers the absolute path of the written file; every
+// failure to write or place it is an activity storage error.
 shell::Result<std::filesystem::path> write_activity_export(state::ZemboState& state, std::string_view format);
 
 // Main thread: the exports folder in the desktop's file manager.

@@ -41,38 +41,45 @@ shell::Result<Settings> get_settings(state::ZemboState& state) {
   return (*scheduler)->settings();
 }
 
-shell::Result<Settings> put_settings_in_force(state::ZemboState& state, const Settings& settings) {
+shell::Result<SettingsInForce> put_settings_in_force(state::ZemboState& state, const Settings& settings) {
   if (state.scheduler_lock.poisoned()) return std::unexpected(std::string(state::poisoned_lock_text));
   if (auto saved = state.storage.save_settings(settings); !saved) {
     return std::unexpected(saved.error().display_text());
   }
-  Settings previous;
+  SettingsInForce in_force;
   {
     auto scheduler = state.scheduler_lock.lock();
     if (!scheduler) return std::unexpected(scheduler.error());
-    previous = (*scheduler)->settings();
+    in_force.previous = (*scheduler)->settings();
     if (auto replaced = (*scheduler)->replace_settings(settings); !replaced) {
       return std::unexpected(replaced.error());
     }
   }
-  if (auto persisted = state::persist_runtime(state); !persisted) return std::unexpected(persisted.error());
-  return previous;
+  in_force.runtime_saved = state::persist_runtime(state);
+  return in_force;
 }
 
 shell::Result<Settings> save_settings(shell::AppHandle& app, state::ZemboState& state, const Settings& settings) {
   if (auto valid = settings.validate(); !valid) return std::unexpected(valid.error());
-  auto previous = put_settings_in_force(state, settings);
-  if (!previous) return std::unexpected(previous.error());
+  auto in_force = put_settings_in_force(state, settings);
+  if (!in_force) return std::unexpected(in_force.error());
+  if (!in_force->runtime_saved) {
+    // settings.json and the scheduler hold the new settings already; the
+    // activity engine must not stay behind them (tracking switched off would
+    // go on recording). The answer is the save's failure all the same.
+    (void)apply_activity_settings(state, settings.activity);
+    return std::unexpected(in_force->runtime_saved.error());
+  }
 
   json::JsonValue change = json::JsonValue::object();
   change["new"] = settings_log_value(settings);
-  change["old"] = settings_log_value(*previous);
+  change["old"] = settings_log_value(in_force->previous);
   (void)state.storage.event("settings_changed", std::move(change));
 
   if (auto applied = apply_activity_settings(state, settings.activity); !applied) {
     return std::unexpected(applied.error());
   }
-  align_autostart(app, state, previous->experience.start_with_windows, settings.experience.start_with_windows);
+  align_autostart(app, state, in_force->previous.experience.start_with_windows, settings.experience.start_with_windows);
   engine::emit_state(app, state);
   return settings;
 }

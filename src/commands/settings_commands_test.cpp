@@ -162,6 +162,43 @@ TEST_F(SettingsCommandsTest, AFailedSettingsSaveChangesNothingInMemory) {
   EXPECT_TRUE(app_.page_bus.events().empty());
 }
 
+// settings.json is saved but state.json cannot be: the activity engine must
+// follow the saved settings all the same, or switching tracking off would
+// leave it recording while settings.json and the pages say off.
+TEST_F(SettingsCommandsTest, TrackingSwitchedOffStopsRecordingWhenTheStateCannotBeSaved) {
+  Settings off = tracking_settings();
+  off.activity.enabled = false;
+  struct Case {
+    std::string command;
+    std::string args;
+    bool flushes;  // "save_settings" writes the open segment before it prunes
+  };
+  const Case cases[] = {
+      {"set_tracking_enabled", R"({"enabled":false})", false},
+      {"save_settings", R"({"settings":)" + json::to_compact_text(off) + "}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing::CommandHarness fresh;
+    fresh.start(tracking_settings());
+    for (int i = 0; i < 3; ++i) fresh.observe("editor");
+    std::filesystem::create_directories(fresh.paths_.data_dir / "state.tmp.json" / "blocked");
+
+    auto answer = fresh.call(c.command, c.args);
+    ASSERT_FALSE(answer);
+    EXPECT_THAT(answer.error(), ::testing::StartsWith("I/O error: "));
+    EXPECT_FALSE(json::from_json_text<Settings>(fresh.file(fresh.paths_.settings_file)).value().activity.enabled);
+    EXPECT_FALSE(json::from_json_text<Settings>(fresh.call("get_settings").value()).value().activity.enabled);
+    EXPECT_EQ(fresh.scalar("SELECT count(*) FROM activity_segments"), c.flushes ? "1" : "0");
+
+    auto status = [&] { return json::from_json_text<TrackingStatus>(fresh.call("get_tracking_status").value()).value(); };
+    EXPECT_EQ(status().status, "Tracking off");
+    const double counted = status().current_session_active_secs;
+    for (int i = 0; i < 3; ++i) fresh.observe("editor");
+    EXPECT_EQ(status().current_session_active_secs, counted) << "the engine went on recording";
+  }
+}
+
 TEST_F(SettingsCommandsTest, DiagnosticsLeaveOutTheExcludedPrograms) {
   Settings settings = Settings::defaults();
   settings.activity.excluded_apps = {"secret-client"};

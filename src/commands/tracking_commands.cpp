@@ -43,12 +43,14 @@ shell::Result<TrackingStatus> set_tracking_enabled(shell::AppHandle& app, state:
   settings.activity.enabled = enabled;
   // Commands that change settings all run on the command worker, one after
   // the other, so the copy above is still the settings in force here.
-  if (auto in_force = put_settings_in_force(state, settings); !in_force) {
-    return std::unexpected(in_force.error());
-  }
+  auto in_force = put_settings_in_force(state, settings);
+  if (!in_force) return std::unexpected(in_force.error());
   auto engine = state.activity_lock.lock();
   if (!engine) return std::unexpected(engine.error());
+  // Also when the runtime state could not be saved: settings.json says what
+  // the engine must do from now on.
   (*engine)->update_settings(settings.activity);
+  if (!in_force->runtime_saved) return std::unexpected(in_force->runtime_saved.error());
   auto status = (*engine)->status();
   if (!status) return std::unexpected(status.error().display_text());
   (void)app.pages().emit("tracking_status_changed", json::to_compact_text(*status));

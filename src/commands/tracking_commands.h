@@ -15,7 +15,9 @@ namespace zembo::commands {
 shell::Result<TrackingStatus> get_tracking_status(state::ZemboState& state);
 
 // Switching on needs the user's consent. Saves settings.json before the
-// settings are put in force, so a failed save changes nothing; sends
+// settings are put in force, so a failed save changes nothing; once it is
+// saved the engine follows it, also when the runtime state then cannot be
+// saved (that failure is the answer, and nothing is sent). Sends
 // "tracking_status_changed" alone.
 shell::Result<TrackingStatus> set_tracking_enabled(shell::AppHandle& app, state::ZemboState& state, bool enabled);
 

@@ -45,12 +45,16 @@ class ActivityStep : public ::testing::Test {
 };
 
 TEST_F(ActivityStep, ACompletedSessionIsAnnouncedJournaledAndOfferedForReviewInThisOrder) {
+  std::vector<std::size_t> journal_lines_at_call;
+  fixture.app.log->observe([&](const std::string&) { journal_lines_at_call.push_back(fixture.journal_lines().size()); });
   ASSERT_TRUE(run_activity_step(fixture.app, *fixture.state, *fixture.probe, pass_input(kNow)));
   const Lines calls = fixture.app.log->entries();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_TRUE(calls[0].starts_with("emit session_completed {\"id\":\"11111111-2222-4333-8444-555555555555\""))
       << calls[0];
   EXPECT_EQ(calls[1], "show_review_notice Zembo session ready");
+  // The journal line falls between the page event and the notice.
+  EXPECT_EQ(journal_lines_at_call, (std::vector<std::size_t>{0, 1}));
   const Lines journal = fixture.journal_lines();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find(R"("payload":{"activeSecs":7200.0,"sessionId":"11111111-2222-4333-8444-555555555555"})"),
@@ -96,10 +100,20 @@ TEST(ActivityStepWithoutCompletion, APartialCloseAtTheChangeOfDayAnnouncesNothin
   EXPECT_TRUE(fixture.journal_lines().empty());
 }
 
+// Without a program in the foreground the tick still runs: its second is
+// time away in the current session.
 TEST(ActivityStepWithoutCompletion, NoForegroundProgramStillTicks) {
-  EngineFixture fixture({.tracking_on = true});
+  EngineFixture fixture({.tracking_on = true, .seed_store = session_with(100.0, "2026-03-02")});
   ASSERT_TRUE(run_activity_step(fixture.app, *fixture.state, *fixture.probe, pass_input(kNow)));
   EXPECT_TRUE(fixture.app.log->entries().empty());
+  auto engine = fixture.state->activity_lock.lock();
+  ASSERT_TRUE((*engine)->flush(kNow));
+  auto connection = (*engine)->repository().connect();
+  ASSERT_TRUE(connection);
+  auto statement = connection->prepare("SELECT bucket || ' ' || duration_secs FROM activity_segments");
+  ASSERT_TRUE(statement);
+  ASSERT_TRUE(statement->step().value_or(false)) << "no segment was written";
+  EXPECT_EQ(statement->text_at(0), "away 1.0");
 }
 
 TEST(ActivityStepWithoutCompletion, APoisonedLockLogsEveryPass) {

@@ -1,5 +1,6 @@
 #include "src/engine/batch_application.h"
 
+#include <exception>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -120,33 +121,35 @@ shell::Result<void> apply_event(shell::AppHandle& app, ZemboState& state, const 
       event.value);
 }
 
-void log_batch_failure(ZemboState& state, const std::string& text) {
-  (void)state.storage.app_log("ERROR", "Scheduler event failed: " + text);
-}
-
 // Applies a batch someone else asked for; its failure has nobody to answer,
-// so it goes to the log. An exception is caught here so it cannot end the
-// event loop; the guard it unwound through has poisoned its lock.
+// so it goes to the log, an exception included.
 void apply_unowned(shell::AppHandle& app, ZemboState& state, state::SchedulerBatch batch) {
   if (batch.origin == state::BatchOrigin::engine_loop && state.stopping.load()) return;
-  shell::Result<void> applied;
-  try {
-    applied = process_events(app, state, std::move(batch.events));
-  } catch (const std::exception& error) {
-    applied = std::unexpected(std::string(error.what()));
-  }
-  if (!applied) log_batch_failure(state, applied.error());
+  run_logging_failures(state, [&] {
+    if (auto applied = process_events(app, state, std::move(batch.events)); !applied) {
+      log_scheduler_failure(state, applied.error());
+    }
+  });
 }
 
+// Every queued batch, each on its own, so one that fails does not keep the
+// batches behind it from the screen. An exception in the caller's own batch
+// goes back to the caller once the queue is empty.
 shell::Result<void> drain(shell::AppHandle& app, ZemboState& state, std::optional<std::uint64_t> own) {
   shell::Result<void> own_result;
+  std::exception_ptr own_exception;
   while (auto batch = state.batches.pop()) {
     if (own && batch->sequence == *own) {
-      own_result = process_events(app, state, std::move(batch->events));
+      try {
+        own_result = process_events(app, state, std::move(batch->events));
+      } catch (...) {
+        own_exception = std::current_exception();
+      }
     } else {
       apply_unowned(app, state, std::move(*batch));
     }
   }
+  if (own_exception) std::rethrow_exception(own_exception);
   return own_result;
 }
 
@@ -189,8 +192,13 @@ void emit_state(shell::AppHandle& app, ZemboState& state) {
   if (snapshot.active_break) (void)app.pages().emit("break_tick", json::to_compact_text(*snapshot.active_break));
 }
 
+void log_scheduler_failure(ZemboState& state, const std::string& text) {
+  (void)state.storage.app_log("ERROR", std::string(scheduler_failure_prefix) + text);
+}
+
 shell::Result<void> apply_scheduler_operation(shell::AppHandle& app, ZemboState& state,
                                               const SchedulerOperation& operation) {
+  if (!app.on_main_thread()) return std::unexpected(std::string(off_main_thread_text));
   std::uint64_t own = 0;
   {
     auto scheduler = state.scheduler_lock.lock();
@@ -198,11 +206,6 @@ shell::Result<void> apply_scheduler_operation(shell::AppHandle& app, ZemboState&
     auto events = operation(**scheduler, state.now_epoch_ms());
     if (!events) return std::unexpected(std::move(events.error()));
     own = state.batches.push(state::BatchOrigin::main_thread, std::move(*events));
-  }
-  if (!app.on_main_thread()) {
-    // Only the main thread applies batches; this one takes its turn there.
-    (void)app.post_to_main_thread([&app, &state] { apply_pending_batches(app, state); });
-    return {};
   }
   return drain(app, state, own);
 }

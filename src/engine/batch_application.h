@@ -10,6 +10,7 @@
 #include "core/scheduler/engine_event.h"
 #include "core/scheduler/scheduler.h"
 #include "src/shell/app_handle.h"
+#include "src/shell/exception_text.h"
 #include "src/state/zembo_state.h"
 
 namespace zembo::engine {
@@ -30,19 +31,48 @@ namespace zembo::engine {
 using SchedulerOperation =
     std::function<std::expected<std::vector<EngineEvent>, std::string>(Scheduler&, std::int64_t now_epoch_ms)>;
 
-// Main thread. Takes the scheduler lock (poisoned: the poisoned-lock text),
+// What `apply_scheduler_operation` answers anywhere but on the main thread,
+// where nobody could tell whether the batch was applied.
+inline constexpr std::string_view off_main_thread_text = "scheduler changes are made on the main thread only";
+
+// Main thread only (elsewhere it answers `off_main_thread_text` and changes
+// nothing). Takes the scheduler lock (poisoned: the poisoned-lock text),
 // runs `operation`, queues its batch (an empty batch too) before releasing
 // the lock, then drains every queued batch in order and answers what its own
 // batch gave: the operation's refusal (nothing queued, nothing sent), or the
-// result of `process_events` for it. Failures of the engine loop's batches
-// drained on the way are logged as ERROR "Scheduler event failed: ".
+// result of `process_events` for it. Failures of the other batches drained
+// on the way are logged as ERROR "Scheduler event failed: "; an exception in
+// its own batch is thrown on once the queue is drained.
 shell::Result<void> apply_scheduler_operation(shell::AppHandle& app, state::ZemboState& state,
                                               const SchedulerOperation& operation);
 
-// Main thread. Applies every queued batch in order; engine-loop batches are
-// dropped once `stopping` is set, and their failures are logged as ERROR
-// "Scheduler event failed: " followed by the text.
+// Main thread. Applies every queued batch in order, each on its own;
+// engine-loop batches are dropped once `stopping` is set. A failure, an
+// exception included, is logged as ERROR "Scheduler event failed: "
+// followed by its text, and the next batch is applied all the same.
 void apply_pending_batches(shell::AppHandle& app, state::ZemboState& state);
+
+inline constexpr std::string_view scheduler_failure_prefix = "Scheduler event failed: ";
+
+// One ERROR line: `scheduler_failure_prefix` and the text.
+void log_scheduler_failure(state::ZemboState& state, const std::string& text);
+
+// Runs one task of the main thread's half of the engine. An exception is
+// logged once with `log_scheduler_failure` and goes no further: it must never
+// reach the event loop. The lock guard it unwound through has already
+// poisoned its lock, so later passes skip what that lock guards.
+template <class Task>
+void run_logging_failures(state::ZemboState& state, Task&& task) noexcept {
+  try {
+    task();
+  } catch (...) {
+    try {
+      log_scheduler_failure(state, shell::current_exception_text());
+    } catch (...) {
+      // The log is the last place to tell.
+    }
+  }
+}
 
 // Main thread. Applies one batch now: journals each event (except the close
 // events), applies it to the windows and the focus, sends its page event,

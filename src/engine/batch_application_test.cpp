@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_codec.h"
 #include "src/engine/testing/engine_fixture.h"
 
 namespace zembo::engine {
@@ -11,6 +12,21 @@ using Lines = std::vector<std::string>;
 using testing::EngineFixture;
 
 state::testing::StateOptions due_now() { return {.blink_elapsed_secs = 60.0}; }
+
+// What the pages must be told of "blink", built from its settings, not from
+// what was sent.
+BreakWarning blink_warning(std::int64_t ends_at) {
+  const BreakDefinition blink = state::testing::one_break_settings().breaks.front();
+  return {.break_id = "blink", .name = "Blink", .ends_at_epoch_ms = ends_at, .accent = blink.accent,
+          .guidance = blink.guidance, .covered_break_ids = {}, .covered_break_names = {}};
+}
+ActiveBreak blink_break(std::int64_t started_at) {
+  const BreakDefinition blink = state::testing::one_break_settings().breaks.front();
+  return {.break_id = "blink", .name = "Blink", .duration_secs = 20, .remaining_secs = 20,
+          .started_at_epoch_ms = started_at, .controls_unlock_at_epoch_ms = started_at,
+          .end_early_at_epoch_ms = started_at + 16'000,  // 80 % of the 20 seconds
+          .accent = blink.accent, .guidance = blink.guidance, .covered_break_ids = {}, .covered_break_names = {}};
+}
 
 class BatchApplication : public ::testing::Test {
  protected:
@@ -44,8 +60,8 @@ TEST_F(BatchApplication, AWarningShowsTheHeadsUpThenTellsThePages) {
   warn();
   EXPECT_EQ(window_and_event_calls(),
             (Lines{"build_window warning index.html#/warning", "primary_monitor", "outer_size warning",
-                   "set_position warning 1474,756", "show warning", "emit break_warning " +
-                   fixture.events_named("break_warning").at(0)}));
+                   "set_position warning 1474,756", "show warning",
+                   "emit break_warning " + json::to_compact_text(blink_warning(state::testing::kStartMs + 11'000))}));
   EXPECT_EQ(fixture.event_names(), (Lines{"break_warning", "state_changed"}));
   EXPECT_EQ(fixture.journal_kinds(), Lines{"break_warning"});
   EXPECT_TRUE(std::filesystem::exists(fixture.paths().state_file));
@@ -70,7 +86,8 @@ TEST_F(BatchApplication, ABreakHidesTheHeadsUpCoversTheScreenAndRemembersTheFocu
             (Lines{"hide warning", "hide warning", "monitors", "cursor_position", "build_window overlay-0 index.html#/overlay?primary=1",
                    "set_fullscreen overlay-0 off", "set_position overlay-0 0,0", "set_size overlay-0 1920x1080",
                    "set_focusable overlay-0 on", "emit overlay_role_changed true", "set_fullscreen overlay-0 on",
-                   "show overlay-0", "focus overlay-0", "emit break_started " + fixture.events_named("break_started").at(0)}));
+                   "show overlay-0", "focus overlay-0",
+                   "emit break_started " + json::to_compact_text(blink_break(state::testing::kStartMs + 11'000))}));
   auto target = fixture.state->focus_restore.lock();
   ASSERT_TRUE(target);
   EXPECT_EQ(**target, platform::FocusRestoreTarget{42});
@@ -78,7 +95,6 @@ TEST_F(BatchApplication, ABreakHidesTheHeadsUpCoversTheScreenAndRemembersTheFocu
 
 TEST_F(BatchApplication, WhileABreakRunsEveryStateIsFollowedByOneTick) {
   start_break();
-  fixture.app.page_bus.events();
   const auto before = fixture.app.page_bus.events().size();
   fixture.pass();
   fixture.drain();
@@ -209,6 +225,24 @@ TEST_F(BatchApplication, BatchesAreAppliedInTheOrderTheSchedulerMadeThem) {
   EXPECT_EQ(fixture.journal_kinds(), (Lines{"break_warning", "break_skipped"}));
   EXPECT_FALSE(fixture.app.window_host.has_window("warning"));
   EXPECT_EQ(fixture.events_named("break_ended"), Lines{R"({"breakId":"blink","outcome":"skipped"})"});
+}
+
+// Only the main thread applies batches, so an answer given anywhere else
+// could not say whether the batch worked: the call is refused before the
+// scheduler changes.
+TEST_F(BatchApplication, ASchedulerChangeOffTheMainThreadIsRefusedAndChangesNothing) {
+  fixture.app.main_thread_id = std::thread::id();
+  bool ran = false;
+  auto applied = apply_scheduler_operation(fixture.app, *fixture.state, [&](Scheduler& scheduler, std::int64_t now) {
+    ran = true;
+    return scheduler.pause("1h", now);
+  });
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error(), std::string(off_main_thread_text));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(fixture.state->batches.empty());
+  EXPECT_EQ(fixture.app.posted_count(), 0u);
+  EXPECT_FALSE(fixture.state->scheduler_lock.lock().value()->snapshot(fixture.clock->now_epoch_ms()).paused);
 }
 
 TEST_F(BatchApplication, APoisonedLockStopsEveryUserOfTheScheduler) {

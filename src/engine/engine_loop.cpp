@@ -71,11 +71,13 @@ void close_windows_without_cause(shell::AppHandle& app, ZemboState& state) {
   }
 }
 
+// Each part on its own, so a part that fails neither skips the others nor
+// reaches the event loop.
 void main_thread_step(shell::AppHandle& app, ZemboState& state, bool pass_had_events) {
   if (state.stopping.load()) return;
   apply_pending_batches(app, state);
-  if (!pass_had_events) emit_state(app, state);
-  close_windows_without_cause(app, state);
+  if (!pass_had_events) run_logging_failures(state, [&] { emit_state(app, state); });
+  run_logging_failures(state, [&] { close_windows_without_cause(app, state); });
 }
 
 }  // namespace
@@ -86,6 +88,9 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
 
   const Instant instant = ports.monotonic->now();
   const double elapsed_secs = seconds_between(timers.previous_pass, instant);
+  // Taken at once, so a pass that fails part-way has still used up its
+  // seconds and the next pass does not count them again.
+  timers.previous_pass = instant;
   const std::uint64_t idle_secs = ports.probe ? ports.probe->system_idle_seconds() : 0;
   const std::int64_t now = state.now_epoch_ms();
 
@@ -129,7 +134,6 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
     if (auto engine = state.activity_lock.lock()) (void)(*engine)->flush(now);
     timers.runtime_saved = ports.monotonic->now();
   }
-  timers.previous_pass = instant;
   return PassOutcome::ran;
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/activity/sqlite_connection.h"
 #include "src/engine/testing/engine_fixture.h"
 #include "src/state/shutdown.h"
 
@@ -16,6 +17,18 @@ using testing::EngineFixture;
 double blink_elapsed(EngineFixture& fixture) {
   auto scheduler = fixture.state->scheduler_lock.lock();
   return (*scheduler)->state().timers.at("blink").active_elapsed_secs;
+}
+
+// The credited seconds of the stored activity segments ("" without one).
+std::string stored_segment_secs(EngineFixture& fixture) {
+  auto repository = fixture.state->activity_lock.lock().value()->repository();
+  auto connection = repository.connect();
+  EXPECT_TRUE(connection);
+  auto statement = connection->prepare("SELECT sum(credited_secs) FROM activity_segments");
+  EXPECT_TRUE(statement);
+  auto row = statement->step();
+  if (!row || !*row || statement->is_null(0)) return "";
+  return statement->text_at(0);
 }
 
 long count(const Lines& lines, const std::string& wanted) { return std::count(lines.begin(), lines.end(), wanted); }
@@ -74,6 +87,18 @@ TEST(EnginePass, TheRuntimeStateIsSavedAtFifteenWholeSeconds) {
   }
 }
 
+// The save step also writes the activity engine's open segment, so a crash
+// loses at most 15 seconds of tracked time.
+TEST(EnginePass, TheFifteenSecondStepAlsoWritesTheOpenActivitySegment) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.probe->set_foreground_application(platform::ForegroundApplication{"code", "Code"});
+  fixture.pass(10.0);  // too long a gap to count: the activity engine's own write stays far off
+  for (int i = 0; i < 4; ++i) fixture.pass(1.0);
+  EXPECT_EQ(stored_segment_secs(fixture), "");
+  fixture.pass(1.0);
+  EXPECT_EQ(stored_segment_secs(fixture), "5.0");
+}
+
 TEST(EnginePass, AFailedActivityTickStillSavesButSendsNoTrackingState) {
   EngineFixture fixture({.tracking_on = true});
   fixture.state->activity_lock.mark_poisoned();
@@ -126,15 +151,71 @@ TEST(EnginePass, APoisonedSchedulerLockTakesTheBreakWindowsDownOnceAndSaysSoOnce
             1);
 }
 
-// Throws from the lock test, which runs under the activity lock.
+// An exception while the main thread applies a batch (here the heads-up's
+// page event, sent with no lock held) is logged once and goes no further:
+// the process lives on, and so does the engine.
+TEST(EnginePass, ABatchThatThrowsOnTheMainThreadIsLoggedAndTheNextPassWorks) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  fixture.app.page_bus.throw_next("cannot send");
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.log_messages(), Lines{"[ERROR] Scheduler event failed: cannot send"});
+  EXPECT_FALSE(fixture.state->scheduler_lock.poisoned());
+
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.event_names(), Lines{"state_changed"});
+  fixture.pass(9.0);  // the heads-up's time is over
+  fixture.drain();
+  EXPECT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_EQ(fixture.events_named("break_started").size(), 1u);
+  EXPECT_EQ(fixture.log_messages().size(), 1u);
+}
+
+// "state_changed" goes out under the scheduler lock: an exception there
+// poisons it. The rest of the main thread's step still runs and takes down
+// the overlays that no break stands behind any more.
+TEST(EnginePass, AnExceptionInTheStateSentPoisonsTheSchedulerAndTheRestOfTheStepRuns) {
+  EngineFixture fixture({.blink_elapsed_secs = 60.0});
+  fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  fixture.pass();
+  fixture.drain();
+  fixture.pass(10.0);
+  fixture.drain();
+  ASSERT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+
+  fixture.app.page_bus.throw_next("cannot send");
+  fixture.pass();
+  fixture.drain();
+  EXPECT_TRUE(fixture.state->scheduler_lock.poisoned());
+  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  fixture.pass();
+  fixture.drain();
+  EXPECT_EQ(fixture.log_messages(),
+            (Lines{"[ERROR] Scheduler event failed: cannot send",
+                   "[ERROR] Scheduler event failed: poisoned lock: another task failed inside"}));
+}
+
+// Throws from the lock test, which runs under the activity lock, or from the
+// foreground probe, which runs with no lock held.
 struct ThrowingProbe final : platform::DesktopProbe {
+  enum class Where { lock_test, foreground };
+  explicit ThrowingProbe(Where at = Where::lock_test) : where(at) {}
   std::uint64_t system_idle_seconds() override { return 0; }
-  std::optional<platform::ForegroundApplication> foreground_application() override { return std::nullopt; }
-  bool session_is_locked() override { throw std::runtime_error("lock state unreadable"); }
+  std::optional<platform::ForegroundApplication> foreground_application() override {
+    if (where == Where::foreground) throw std::runtime_error("foreground unreadable");
+    return std::nullopt;
+  }
+  bool session_is_locked() override {
+    if (where == Where::lock_test) throw std::runtime_error("lock state unreadable");
+    return false;
+  }
   void remember_external_foreground() override {}
   std::optional<platform::FocusRestoreTarget> last_external_foreground_window() override { return std::nullopt; }
   bool restore_focus(platform::FocusRestoreTarget) override { return false; }
   std::expected<void, std::string> start_foreground_monitor() override { return {}; }
+  Where where;
 };
 
 TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
@@ -156,6 +237,24 @@ TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
                   "inside"),
             2);
   EXPECT_EQ(fixture.app.posted_count(), 3u);
+}
+
+// A failure that repeats every pass must not make each pass count the
+// seconds of the failed ones again: the elapsed time would grow past the
+// credit cap and the breaks would quietly stop counting.
+TEST(EngineLoop, APassThatFailsDoesNotLeaveItsSecondsToTheNextPass) {
+  EngineFixture fixture;
+  fixture.ports.probe = std::make_shared<ThrowingProbe>(ThrowingProbe::Where::foreground);
+  int waits = 0;
+  fixture.ports.wait_before_pass = [&] {
+    fixture.monotonic->advance_secs(1.0);
+    if (++waits == 8) fixture.state->stopping.store(true);
+  };
+
+  engine_loop(fixture.app, fixture.ports);
+
+  EXPECT_DOUBLE_EQ(blink_elapsed(fixture), 7.0);
+  EXPECT_FALSE(fixture.state->activity_lock.poisoned()) << "the probe runs with no lock held";
 }
 
 TEST(EngineLoop, TheLoopWaitsBeforeEachPassAndEndsAtTheStop) {

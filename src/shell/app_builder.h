@@ -21,6 +21,9 @@ using PageCommandHandler = std::function<std::optional<CommandOutcome>(AppHandle
 using WindowEventHandler = std::function<void(AppHandle&, const std::string& label, WindowEvent&)>;
 using SetupHook = std::function<Result<void>(AppHandle&)>;
 using RunEventCallback = std::function<void(AppHandle&, const RunEvent&)>;
+// Told, on the main thread, the text of an exception that ended a task run
+// for the event loop; the task is dropped and the loop goes on.
+using MainThreadFailureHandler = std::function<void(AppHandle&, const std::string& text)>;
 using SecondInstanceCallback =
     std::function<void(AppHandle&, const std::vector<std::string>& arguments, const std::string& working_directory)>;
 
@@ -30,6 +33,7 @@ struct AppDefinition {
   PageCommandHandler page_command_handler;
   WindowEventHandler window_event_handler;
   SetupHook setup_hook;
+  MainThreadFailureHandler main_thread_failure_handler;
 };
 
 class AppBuilder {
@@ -48,6 +52,11 @@ class AppBuilder {
   }
   AppBuilder& setup(SetupHook hook) {
     definition_.setup_hook = std::move(hook);
+    return *this;
+  }
+
+  AppBuilder& main_thread_failure_handler(MainThreadFailureHandler handler) {
+    definition_.main_thread_failure_handler = std::move(handler);
     return *this;
   }
 

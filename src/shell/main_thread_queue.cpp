@@ -2,13 +2,18 @@
 
 namespace zembo::shell {
 
-MainThreadQueue::MainThreadQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+MainThreadQueue::MainThreadQueue(std::function<void()> wake, FailureReport report_failure)
+    : wake_(std::move(wake)), report_failure_(std::move(report_failure)) {}
 
 void MainThreadQueue::bind_to_current_thread() { main_thread_.store(std::this_thread::get_id()); }
 
 bool MainThreadQueue::on_main_thread() const { return main_thread_.load() == std::this_thread::get_id(); }
 
 std::string MainThreadQueue::stopping_text() { return "the event loop is stopping"; }
+
+std::string MainThreadQueue::failed_text(const std::string& exception_text) {
+  return "the main thread's task failed: " + exception_text;
+}
 
 bool MainThreadQueue::post(std::function<void()> task) { return enqueue({std::move(task), nullptr}); }
 
@@ -33,7 +38,22 @@ void MainThreadQueue::run_pending() {
   }
   // Tasks posted while this batch runs start a batch of their own, so a task
   // that posts again cannot starve the loop.
-  for (Task& task : batch) task.run();
+  for (Task& task : batch) {
+    try {
+      task.run();
+    } catch (...) {
+      report(current_exception_text());
+    }
+  }
+}
+
+void MainThreadQueue::report(const std::string& text) noexcept {
+  if (!report_failure_) return;
+  try {
+    report_failure_(text);
+  } catch (...) {
+    // Nowhere left to tell.
+  }
 }
 
 void MainThreadQueue::stop() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "src/shell/exception_text.h"
 #include "src/shell/result.h"
 
 namespace zembo::shell {
@@ -15,9 +16,13 @@ namespace zembo::shell {
 // posted. The event loop calls `run_pending` when woken.
 class MainThreadQueue {
  public:
+  // Told, on the main thread, the text of a task that ended with an
+  // exception.
+  using FailureReport = std::function<void(const std::string& text)>;
+
   // `wake` asks the event loop to call `run_pending` soon; it must be safe to
   // call from any thread.
-  explicit MainThreadQueue(std::function<void()> wake);
+  explicit MainThreadQueue(std::function<void()> wake, FailureReport report_failure = {});
 
   // The calling thread becomes the main thread.
   void bind_to_current_thread();
@@ -34,18 +39,32 @@ class MainThreadQueue {
     if (on_main_thread()) return task();
     auto promise = std::make_shared<std::promise<Result<T>>>();
     std::future<Result<T>> answer = promise->get_future();
-    const bool queued = enqueue({[task, promise] { promise->set_value(task()); },
+    const bool queued = enqueue({[task, promise] {
+                                   try {
+                                     promise->set_value(task());
+                                   } catch (...) {
+                                     // The caller must not wait for ever; the
+                                     // failure goes on to be reported.
+                                     promise->set_value(std::unexpected(failed_text(current_exception_text())));
+                                     throw;
+                                   }
+                                 },
                                  [promise] { promise->set_value(std::unexpected(stopping_text())); }});
     if (!queued) return std::unexpected(stopping_text());
     return answer.get();
   }
 
+  // Runs what was queued until now. A task that throws is reported and
+  // dropped, and the others still run: an exception must never unwind into
+  // the event loop, which calls this from C.
   void run_pending();
   // Refuses new work and answers every waiting query with an error.
   void stop();
   bool stopping() const { return stopping_.load(); }
 
   static std::string stopping_text();
+  // What a query answers when its task threw.
+  static std::string failed_text(const std::string& exception_text);
 
  private:
   struct Task {
@@ -53,8 +72,10 @@ class MainThreadQueue {
     std::function<void()> cancel;  // answers a waiting caller when the task never runs
   };
   bool enqueue(Task task);
+  void report(const std::string& text) noexcept;
 
   std::function<void()> wake_;
+  FailureReport report_failure_;
   std::atomic<std::thread::id> main_thread_{};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zembo::shell {
 namespace {
@@ -10,12 +13,14 @@ namespace {
 // A stand-in event loop: a thread that drains the queue whenever woken.
 class LoopThread {
  public:
-  LoopThread()
-      : queue_([this] {
-          std::lock_guard lock(mutex_);
-          woken_ = true;
-          cv_.notify_one();
-        }) {
+  explicit LoopThread(MainThreadQueue::FailureReport report_failure = {})
+      : queue_(
+            [this] {
+              std::lock_guard lock(mutex_);
+              woken_ = true;
+              cv_.notify_one();
+            },
+            std::move(report_failure)) {
     thread_ = std::thread([this] {
       queue_.bind_to_current_thread();
       bound_.set_value();
@@ -90,6 +95,42 @@ TEST(MainThreadQueue, QueryOnTheMainThreadDoesNotWait) {
   queue.bind_to_current_thread();
   auto answer = queue.query<int>([]() -> Result<int> { return 7; });
   EXPECT_EQ(answer.value(), 7);
+}
+
+// The event loop calls the queue from C: nothing may unwind into it, and one
+// failing task must not take the tasks queued behind it along.
+TEST(MainThreadQueue, ATaskThatThrowsIsReportedAndTheOthersStillRun) {
+  std::vector<std::string> reported;
+  MainThreadQueue queue([] {}, [&](const std::string& text) { reported.push_back(text); });
+  queue.bind_to_current_thread();
+  std::vector<int> ran;
+  queue.post([&] { ran.push_back(1); });
+  queue.post([] { throw std::runtime_error("window gone"); });
+  queue.post([] { throw 42; });
+  queue.post([&] { ran.push_back(4); });
+
+  queue.run_pending();
+
+  EXPECT_EQ(ran, (std::vector<int>{1, 4}));
+  EXPECT_EQ(reported, (std::vector<std::string>{"window gone", "unknown exception"}));
+  EXPECT_TRUE(queue.post([&] { ran.push_back(5); })) << "the queue goes on taking work";
+  queue.run_pending();
+  EXPECT_EQ(ran.back(), 5);
+}
+
+TEST(MainThreadQueue, AQueryWhoseTaskThrowsAnswersInsteadOfWaitingForEver) {
+  std::vector<std::string> reported;
+  std::mutex reported_mutex;
+  LoopThread loop([&](const std::string& text) {
+    std::lock_guard lock(reported_mutex);
+    reported.push_back(text);
+  });
+  auto answer = loop.queue().query<int>([]() -> Result<int> { throw std::runtime_error("tray gone"); });
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), MainThreadQueue::failed_text("tray gone"));
+  EXPECT_EQ(loop.queue().query<int>([]() -> Result<int> { return 3; }).value(), 3);
+  std::lock_guard lock(reported_mutex);
+  EXPECT_EQ(reported, std::vector<std::string>{"tray gone"});
 }
 
 TEST(MainThreadQueue, StopAnswersWaitingQueriesAndRefusesNewWork) {

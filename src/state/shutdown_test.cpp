@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "core/activity/sqlite_connection.h"
 #include "src/state/testing/state_fixture.h"
 
 namespace zembo::state {
@@ -30,6 +31,30 @@ TEST(Shutdown, RunsOnceWhateverCallsItAgain) {
   EXPECT_EQ(count_of(fixture.journal_lines(), "\"payload\":{}"), 1);
   EXPECT_EQ(count_of(fixture.log_lines(), "[INFO] Zembo stopped"), 1);
   EXPECT_TRUE(std::filesystem::exists(fixture.paths().state_file));
+}
+
+// The seconds of the program in use since the activity engine last wrote
+// are kept: the stop writes the open segment.
+TEST(Shutdown, WritesTheActivityEnginesOpenSegment) {
+  StateFixture fixture({.tracking_on = true});
+  auto stored_secs = [&] {
+    auto connection = fixture.state->activity_lock.lock().value()->repository().connect();
+    EXPECT_TRUE(connection);
+    auto statement = connection->prepare("SELECT coalesce(sum(credited_secs), 0) FROM activity_segments");
+    EXPECT_TRUE(statement && statement->step().value_or(false));
+    return statement->text_at(0);
+  };
+  for (int second = 1; second <= 4; ++second) {
+    ActivityTick tick;
+    tick.local_date = "2026-03-02";
+    tick.source = ActivitySourceInput{"code", "Code", std::nullopt, std::nullopt, ActivitySourceKind::application};
+    tick.now_epoch_ms = testing::kStartMs + second * 1000;
+    tick.elapsed_secs = 1.0;
+    ASSERT_TRUE(fixture.state->activity_lock.lock().value()->tick(tick));
+  }
+  ASSERT_EQ(stored_secs(), "0");
+  shutdown(*fixture.state);
+  EXPECT_EQ(stored_secs(), "4.0");
 }
 
 TEST(Shutdown, APoisonedActivityLockSkipsOnlyTheFlush) {

@@ -94,7 +94,8 @@ std::string display_lost_during_start_text() {
 GtkApp::GtkApp(shell::AppDefinition definition, shell::AppContext context)
     : definition_(std::move(definition)),
       context_(std::move(context)),
-      queue_([this] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_queue, &queue_, nullptr); }),
+      queue_([this] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_queue, &queue_, nullptr); },
+             [this](const std::string& text) { report_main_thread_failure(text); }),
       bridge_(context_.permissions, listeners_, definition_.page_command_handler) {}
 
 GtkApp::~GtkApp() {
@@ -177,6 +178,14 @@ void GtkApp::dispatch_window_event(const std::string& label, shell::WindowEvent&
 
 void GtkApp::report_run_event(shell::RunEvent event) {
   if (on_run_event_) on_run_event_(*this, event);
+}
+
+void GtkApp::report_main_thread_failure(const std::string& text) {
+  if (definition_.main_thread_failure_handler) {
+    definition_.main_thread_failure_handler(*this, text);
+  } else {
+    std::fprintf(stderr, "a main-thread task failed: %s\n", text.c_str());
+  }
 }
 
 void GtkApp::request_exit(int code) {

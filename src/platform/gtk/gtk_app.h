@@ -80,6 +80,7 @@ class GtkApp final : public shell::AppHandle {
   GtkApp(shell::AppDefinition definition, shell::AppContext context);
   [[noreturn]] void end_process(int code);
   void report_run_event(shell::RunEvent event);
+  void report_main_thread_failure(const std::string& text);
 
   shell::AppDefinition definition_;
   shell::AppContext context_;

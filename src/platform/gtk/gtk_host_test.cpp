@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 #include "config/page_assets.h"
@@ -50,6 +51,7 @@ std::vector<Report> reports;         // main thread only
 std::vector<std::string> loaded;     // labels whose fixture finished
 std::vector<shell::RunEvent::Kind> run_events;
 std::vector<shell::TrayIconEvent> tray_events;
+std::vector<std::string> main_thread_failures;  // main thread only
 
 std::optional<shell::CommandAnswer> fixture_commands(shell::AppHandle&, const shell::PageCommand& command) {
   const nlohmann::json args = nlohmann::json::parse(command.args_json);
@@ -93,7 +95,9 @@ class GtkHost : public ::testing::Test {
     builder.service(std::make_unique<ClipboardService>())
         .service(std::make_unique<AutostartService>(std::vector<std::string>{"--autostart"}))
         .service(std::make_unique<NotificationService>())
-        .page_command_handler(fixture_commands);
+        .page_command_handler(fixture_commands)
+        .main_thread_failure_handler(
+            [](shell::AppHandle&, const std::string& text) { main_thread_failures.push_back(text); });
     auto built = GtkApp::build(builder.take(), std::move(context));
     ASSERT_TRUE(built) << built.error();
     app = built->release();
@@ -295,6 +299,19 @@ TEST_F(GtkHost, WindowCallsFromAnotherThreadRunInOrderOnTheMainThread) {
   EXPECT_FALSE(app->windows().is_visible("settings").value());
   // On the main thread a call on a missing window answers at once.
   EXPECT_EQ(app->windows().show("nope").error(), "window not found: nope");
+}
+
+// The loop runs posted work from C: an exception there would end the
+// process. It is reported instead, and the work behind it still runs.
+TEST_F(GtkHost, PostedWorkThatThrowsIsReportedAndTheLoopGoesOn) {
+  std::atomic<bool> ran_after{false};
+  std::thread poster([&] {
+    EXPECT_TRUE(app->post_to_main_thread([] { throw std::runtime_error("window gone"); }));
+    EXPECT_TRUE(app->post_to_main_thread([&] { ran_after = true; }));
+  });
+  poster.join();
+  ASSERT_TRUE(pump_until([&] { return ran_after.load(); }));
+  EXPECT_EQ(main_thread_failures, std::vector<std::string>{"window gone"});
 }
 
 TEST_F(GtkHost, ClipboardAndStartAtSignIn) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,8 +12,19 @@ namespace zembo::shell::testing {
 class CallLog {
  public:
   void add(std::string entry) {
+    std::function<void(const std::string&)> observer;
+    {
+      std::lock_guard lock(mutex_);
+      entries_.push_back(entry);
+      observer = observer_;
+    }
+    if (observer) observer(entry);
+  }
+  // Called with each entry as it is added, to look at the rest of the
+  // program at that moment (what the journal holds, for example).
+  void observe(std::function<void(const std::string&)> observer) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    observer_ = std::move(observer);
   }
   std::vector<std::string> entries() const {
     std::lock_guard lock(mutex_);
@@ -26,6 +38,7 @@ class CallLog {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> entries_;
+  std::function<void(const std::string&)> observer_;
 };
 
 }  // namespace zembo::shell::testing
