@@ -1,12 +1,18 @@
 // The program's own pages, as the build embeds them, in WebKit on the test
 // script's display: every declared page renders, reaches the host through
 // the bridge's drag handling, takes the desktop's colour scheme and learns
-// when its window is hidden and shown.
+// when its window is hidden and shown; and what only WebKit shows: how the
+// pause menu is drawn and opened.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "config/embedded_page_assets.h"
 #include "src/platform/gtk/gtk_app.h"
@@ -14,11 +20,17 @@
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/page_script.h"
+#include "src/platform/gtk/testing/window_pixels.h"
+#include "src/platform/gtk/testing/x_test_client.h"
 
 namespace zembo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::css_colour;
+using testing::pixel_of;
+using testing::Rgb;
+using testing::text_of;
 
 class PageBundle : public ::testing::Test {
  protected:
@@ -30,9 +42,14 @@ class PageBundle : public ::testing::Test {
     ASSERT_TRUE(portal->start(1)) << portal->error();
     shell::AppContext context{config::application_config(config::embedded_page_assets()), config::page_permissions()};
     shell::AppBuilder builder;
-    // No program behind the pages: every command is unknown to the host.
-    builder.page_command_handler(
-        [](shell::AppHandle&, const shell::PageCommand&) { return std::optional<shell::CommandAnswer>{}; });
+    // No program behind the pages: a command answers what the test put in
+    // `answers`, and any other command is unknown to the host.
+    builder.page_command_handler([](shell::AppHandle&, const shell::PageCommand& command) {
+      commands().push_back(command.window_label + " " + command.name + " " + command.args_json);
+      const auto answer = answers().find(command.name);
+      if (answer == answers().end()) return std::optional<shell::CommandAnswer>{};
+      return std::optional<shell::CommandAnswer>{answer->second};
+    });
     auto built = GtkApp::build(builder.take(), std::move(context));
     ASSERT_TRUE(built) << built.error();
     app = built->release();
@@ -48,6 +65,36 @@ class PageBundle : public ::testing::Test {
     PageWindow* window = app->window_host().find(label);
     if (window == nullptr) return "no window";
     return testing::evaluate_page_script(window->view, script);
+  }
+
+  static bool listening(std::string_view label, std::string_view event) {
+    PageWindow* window = app->window_host().find(label);
+    return window != nullptr && app->listeners().listens(window->view_id, event);
+  }
+
+  // Shows the window once its page follows the state, then hands it `state`.
+  static void show_with_state(std::string_view label, const std::string& state) {
+    ASSERT_TRUE(pump_until([&] { return listening(label, "state_changed"); })) << label;
+    ASSERT_TRUE(app->windows().show(label));
+    ASSERT_TRUE(pump_until([&] { return evaluate(label, "String(document.hidden)") == "false"; })) << label;
+    ASSERT_TRUE(app->pages().emit("state_changed", state));
+  }
+
+  static std::size_t commands_named(const std::string& window_and_command) {
+    std::size_t count = 0;
+    for (const std::string& sent : commands()) count += sent.starts_with(window_and_command + " ") ? 1 : 0;
+    return count;
+  }
+
+  // Answers of the commands, compact JSON by command name.
+  static std::map<std::string, std::string>& answers() {
+    static std::map<std::string, std::string> table;
+    return table;
+  }
+  // Every command a page sent: its window label, name and arguments.
+  static std::vector<std::string>& commands() {
+    static std::vector<std::string> sent;
+    return sent;
   }
 
   static inline GtkApp* app = nullptr;
@@ -106,6 +153,144 @@ TEST_F(PageBundle, ADocumentIsHiddenWhileItsWindowIsAndToldWhenShown) {
   EXPECT_TRUE(pump_until(
       [&] { return evaluate("quick", "String(document.hidden && window.visibilityChanges === 2)") == "true"; }, 10s))
       << "hidden, but the page was not told";
+}
+
+std::string timer(const std::string& id, const std::string& name, const std::string& accent, int interval,
+                  int remaining) {
+  return R"({"id":")" + id + R"(","name":")" + name + R"(","enabled":true,"priority":1,"intervalSecs":)" +
+         std::to_string(interval) + R"(,"durationSecs":20,"remainingSecs":)" + std::to_string(remaining) +
+         R"(,"progress":0.5,"accent":")" + accent + R"(","guidance":"Rest","snoozed":false,"bundledInto":null})";
+}
+
+// A RuntimeSnapshot of two running timers, with `active_break` (JSON) as its
+// running break.
+std::string runtime_snapshot(const std::string& active_break = "null") {
+  return R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":0,"scheduleActive":true,)"
+         R"("timers":[)" +
+         timer("blink", "Blink", "mint", 300, 125) + "," + timer("lookaway", "Look Away", "sky", 600, 425) +
+         R"(],"warning":null,"activeBreak":)" + active_break +
+         R"(,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":1765000000000})";
+}
+
+GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
+  PageWindow* window = app.window_host().find(label);
+  return window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window->window));
+}
+
+// Chromium draws a closed list without a border and background of its own
+// once the page gives it none; WebKitGTK draws a grey button with its own
+// border unless the page turns the native look off. The picture is for
+// people; the pixels along the list's top edge are for the test.
+TEST_F(PageBundle, ThePauseMenuIsDrawnFlatOnThePanelNotAsANativeButton) {
+  show_with_state("quick", runtime_snapshot());
+  const std::string menu = "document.querySelector('.pause-control__menu')";
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "String(" + menu + " !== null)") == "true"; }));
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "document.fonts.status") == "loaded"; }));
+  pump_until([] { return false; }, 500ms);
+
+  GdkWindow* window = gdk_window_of("quick", *app);
+  ASSERT_NE(window, nullptr);
+  const std::filesystem::path out = ZEMBO_SCREENSHOT_DIR;
+  std::filesystem::create_directories(out);
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  ASSERT_NE(shot, nullptr);
+  const std::string file = (out / "quick-panel-webkit.png").string();
+  EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+  std::printf("screenshot: %s\n", file.c_str());
+
+  const Rgb panel = css_colour(evaluate("quick", "getComputedStyle(document.querySelector('.pause-control')).backgroundColor"));
+  ASSERT_NE(panel, Rgb{});
+  const auto box = [&](const char* side) {
+    return std::atoi(evaluate("quick", "String(Math.round(" + menu + ".getBoundingClientRect()." + side + "))").c_str());
+  };
+  const int left = box("left");
+  const int right = box("right");
+  const int top = box("top");
+  ASSERT_GT(right - left, 100);
+  // Above the text, short of the arrow at the right end.
+  for (int x = left + 2; x < right - 40; x += 10) {
+    for (int y : {top + 1, top + 4}) {
+      EXPECT_EQ(text_of(pixel_of(window, x, y)), text_of(panel)) << "at " << x << "," << y;
+    }
+  }
+  ASSERT_TRUE(app->windows().hide("quick"));
+}
+
+// The lists WebKit was asked to open, kept here instead of shown, so no
+// real menu grabs the test's input.
+struct OptionMenus {
+  int opened = 0;
+  WebKitOptionMenu* open = nullptr;
+
+  // Picks the entry at `index` as a person would, or none, and closes the list.
+  std::string close(int index = -1) {
+    std::string picked;
+    if (open == nullptr) return picked;
+    if (index >= 0) {
+      picked = webkit_option_menu_item_get_label(webkit_option_menu_get_item(open, static_cast<guint>(index)));
+      webkit_option_menu_activate_item(open, static_cast<guint>(index));
+    }
+    webkit_option_menu_close(open);
+    g_object_unref(open);
+    open = nullptr;
+    return picked;
+  }
+};
+
+gboolean on_show_option_menu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer data) {
+  auto* menus = static_cast<OptionMenus*>(data);
+  ++menus->opened;
+  menus->open = WEBKIT_OPTION_MENU(g_object_ref(menu));
+  return TRUE;
+}
+
+// A closed list may take the arrow, Page, Home and End keys and letters as a
+// choice of another entry; on the pause menu such a key opens the list
+// instead, so only an entry picked from the open list pauses anything. In
+// WebKitGTK (2.50) a select has no showPicker() to open it with.
+TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
+  show_with_state("quick", runtime_snapshot());
+  const std::string menu = "document.querySelector('.pause-control__menu')";
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "String(" + menu + " !== null)") == "true"; }));
+  PageWindow* quick = app->window_host().find("quick");
+  ASSERT_TRUE(app->windows().focus("quick"));
+  ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(quick->window) == TRUE; }, 10s));
+  ASSERT_EQ(evaluate("quick", menu + ".focus(); String(document.activeElement === " + menu + ")"), "true");
+
+  OptionMenus menus;
+  const gulong handler = g_signal_connect(quick->view, "show-option-menu", G_CALLBACK(on_show_option_menu), &menus);
+  testing::XTestClient x;
+  ASSERT_TRUE(x.connected());
+  answers()["pause"] = "null";
+  const std::size_t pauses = commands_named("quick pause");
+  const struct {
+    const char* name;
+    std::uint32_t keysym;
+  } keys[] = {{"Down", 0xff54}, {"Up", 0xff52}, {"Page_Down", 0xff56}, {"Page_Up", 0xff55},
+              {"Home", 0xff50}, {"End", 0xff57}, {"f", 'f'}, {"u", 'u'}};
+  for (const auto& key : keys) {
+    const int before = menus.opened;
+    ASSERT_TRUE(x.tap_key(key.keysym)) << key.name;
+    EXPECT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s)) << key.name << " did not open the list";
+    menus.close();
+    EXPECT_EQ(evaluate("quick", menu + ".value"), "") << key.name;
+  }
+  EXPECT_EQ(commands_named("quick pause"), pauses) << "a key on the closed list paused the breaks";
+
+  const int before = menus.opened;
+  ASSERT_TRUE(x.tap_key(0xff54));
+  ASSERT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s));
+  EXPECT_EQ(menus.close(2), "For 1 hour");
+  ASSERT_TRUE(pump_until([&] { return commands_named("quick pause") == pauses + 1; }, 5s));
+  EXPECT_EQ(commands().back(), R"(quick pause {"mode":"1h"})");
+  EXPECT_EQ(evaluate("quick", menu + ".value"), "");
+
+  g_signal_handler_disconnect(quick->view, handler);
+  menus.close();
+  answers().erase("pause");
+  ASSERT_TRUE(app->windows().hide("quick"));
 }
 
 }  // namespace
