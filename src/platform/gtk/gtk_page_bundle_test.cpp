@@ -2,7 +2,7 @@
 // script's display: every declared page renders, reaches the host through
 // the bridge's drag handling, takes the desktop's colour scheme and learns
 // when its window is hidden and shown; and what only WebKit shows: how the
-// pause menu is drawn and opened.
+// pause menu is drawn and opened, how a shown window's first frames look.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -172,6 +172,13 @@ std::string runtime_snapshot(const std::string& active_break = "null") {
          R"(,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":1765000000000})";
 }
 
+std::string active_break(const std::string& id, const std::string& name, const std::string& accent) {
+  return R"({"breakId":")" + id + R"(","name":")" + name +
+         R"(","durationSecs":20,"remainingSecs":20,"startedAtEpochMs":1765000000000,)"
+         R"("controlsUnlockAtEpochMs":1765000000000,"endEarlyAtEpochMs":1765000016000,"accent":")" +
+         accent + R"(","guidance":"Rest your eyes","coveredBreakIds":[],"coveredBreakNames":[]})";
+}
+
 GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
   PageWindow* window = app.window_host().find(label);
   return window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window->window));
@@ -291,6 +298,75 @@ TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
   menus.close();
   answers().erase("pause");
   ASSERT_TRUE(app->windows().hide("quick"));
+}
+
+// A hidden page keeps only the latest state and is handed it on
+// "visibilitychange" when its window is shown. It must draw that state in its
+// first frame: were it drawn a task later, the first frame would still show
+// what the page showed before (the previous break, the empty sheet after it)
+// right over the new break. So the look-away break handed over must be in the
+// page when "visibilitychange" returns and at the first frame the page draws
+// (its first animation frame), and then on the screen.
+//
+// Not checked, as no page can change it: when a window is shown again WebKit
+// first draws once more the last frame it had before the window was hidden,
+// here the blink break, unless the page's new frame is there before it.
+TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
+  answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
+  shell::WindowOptions options;
+  options.label = "overlay-0";
+  options.page_address = "index.html#/overlay?primary=1";
+  options.title = "Zembo break";
+  options.inner_size = {1200, 700};
+  options.position = shell::PhysicalPosition{0, 0};
+  options.decorations = false;
+  options.always_on_top = true;
+  options.visible = false;
+  ASSERT_TRUE(app->windows().build_window(options));
+  GdkWindow* window = gdk_window_of("overlay-0", *app);
+  ASSERT_NE(window, nullptr);
+  const std::string shell_class = "document.querySelector('main').className";
+  const auto scene_drawn = [&](const std::string& break_id) {
+    if (!pump_until([&] { return evaluate("overlay-0", shell_class).find("overlay-shell--" + break_id) != std::string::npos; })) {
+      return false;
+    }
+    // On the scene's right-hand panel, below the illustration.
+    const Rgb panel = css_colour(
+        evaluate("overlay-0", "getComputedStyle(document.querySelector('main')).getPropertyValue('--scene-panel')"));
+    return panel != Rgb{} && pump_until([&] { return pixel_of(window, 700, 690) == panel; }, 10s);
+  };
+
+  show_with_state("overlay-0", runtime_snapshot(active_break("blink", "Blink", "mint")));
+  ASSERT_TRUE(scene_drawn("blink"));
+
+  // The break ends as the host ends it: the window is hidden, then the state
+  // without a break follows. The next break reaches the page while its window
+  // is still hidden.
+  ASSERT_TRUE(app->windows().hide("overlay-0"));
+  ASSERT_TRUE(app->pages().emit("state_changed", runtime_snapshot()));
+  ASSERT_TRUE(pump_until([&] { return evaluate("overlay-0", "String(document.hidden)") == "true"; }));
+  ASSERT_TRUE(app->pages().emit("state_changed", runtime_snapshot(active_break("lookaway", "Look Away", "sky"))));
+  pump_until([] { return false; }, 300ms);
+
+  // Listens after the page's own listener, so it sees what the hand-over left.
+  ASSERT_EQ(evaluate("overlay-0",
+                     "window.shownScenes = [];"
+                     "document.addEventListener('visibilitychange', () => {"
+                     "  if (document.hidden) return;"
+                     "  const scene = () => document.querySelector('main').className;"
+                     "  shownScenes.push('handed over: ' + scene());"
+                     "  requestAnimationFrame(() => shownScenes.push('first frame: ' + scene()));"
+                     "}, { once: true });"
+                     "'listening'"),
+            "listening");
+  ASSERT_TRUE(app->windows().show("overlay-0"));
+  EXPECT_TRUE(scene_drawn("lookaway"));
+  EXPECT_EQ(evaluate("overlay-0", "shownScenes.join(' | ')"),
+            "handed over: overlay-shell overlay-shell--lookaway accent-sky | "
+            "first frame: overlay-shell overlay-shell--lookaway accent-sky");
+
+  ASSERT_TRUE(app->windows().hide("overlay-0"));
+  answers().erase("get_settings");
 }
 
 }  // namespace
