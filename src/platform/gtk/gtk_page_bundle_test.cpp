@@ -369,5 +369,33 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
   answers().erase("get_settings");
 }
 
+// The dashboard's window is loaded hidden at start-up; every showing reads
+// the dashboard again, once.
+TEST_F(PageBundle, TheDashboardReadsAgainEachTimeItsWindowIsShown) {
+  answers()["query_activity_dashboard"] =
+      R"({"rangeDays":90,"sessions":[],"activities":[],"categoryTotals":{},"daily":[],"pendingReviews":0,)"
+      R"("activeSecs":0.0,"breakSecs":0.0})";
+  answers()["get_tracking_status"] =
+      R"({"consented":true,"enabled":true,"paused":false,"status":"Tracking activity","currentSessionId":null,)"
+      R"("currentSessionActiveSecs":0.0,"sessionTargetSecs":7200.0,"pendingReviews":0})";
+  answers()["get_current_session"] = "null";
+  const std::string rendered = "String(document.querySelector('.dashboard-shell') !== null)";
+  ASSERT_TRUE(pump_until([&] { return evaluate("dashboard", rendered) == "true"; }));
+  pump_until([] { return false; }, 300ms);
+  const std::string reads = "dashboard query_activity_dashboard";
+  for (std::size_t showing = 1; showing <= 2; ++showing) {
+    const std::size_t before = commands_named(reads);
+    ASSERT_TRUE(app->windows().show("dashboard"));
+    EXPECT_TRUE(pump_until([&] { return commands_named(reads) == before + 1; }, 10s)) << "showing " << showing;
+    pump_until([] { return false; }, 500ms);
+    EXPECT_EQ(commands_named(reads), before + 1) << "showing " << showing;
+    ASSERT_TRUE(app->windows().hide("dashboard"));
+    ASSERT_TRUE(pump_until([&] { return evaluate("dashboard", "String(document.hidden)") == "true"; }));
+  }
+  answers().erase("query_activity_dashboard");
+  answers().erase("get_tracking_status");
+  answers().erase("get_current_session");
+}
+
 }  // namespace
 }  // namespace zembo::platform

@@ -4,6 +4,7 @@ import { HostApi } from "../../host/host-api.js";
 import { WindowTitleBar } from "../../shell/WindowTitleBar.jsx";
 import { SessionTab } from "./review/SessionTab.jsx";
 import { chooseSession, dashboardDays, splitByReview } from "./session-selection.js";
+import { useReloadWhenShown } from "./use-reload-when-shown.js";
 import { TodayTab } from "./TodayTab.jsx";
 import { TrendsTab } from "./TrendsTab.jsx";
 import "./categories.css";
@@ -122,6 +123,8 @@ export function DashboardView() {
   useEffect(() => {
     reload();
   }, [tab, range, reload]);
+
+  useReloadWhenShown(reload);
 
   const openSession = useCallback(async (sessionId) => {
     const mine = ++generation.current;

@@ -341,6 +341,44 @@ describe("DashboardView: the view on show", { timeout: 15_000 }, () => {
   });
 });
 
+describe("DashboardView: showing the window", { timeout: 15_000 }, () => {
+  // jsdom's document is always visible; these tests decide when it is hidden.
+  let hidden;
+  const setHidden = (value) =>
+    act(async () => {
+      hidden = value;
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+  const reads = (calls) => calls().filter(([command]) => command === "query_activity_dashboard");
+
+  beforeEach(() => {
+    hidden = true;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+  });
+  afterEach(() => {
+    delete document.hidden;
+  });
+
+  test("reloads once each time the hidden page is shown, and not when it is hidden", async () => {
+    render(<DashboardView />);
+    await answerReload({ main: activityDashboard({ rangeDays: 90 }) });
+    const calls = track();
+    await setHidden(true);
+    expect(calls()).toEqual([]);
+
+    await setHidden(false);
+    await setHidden(false); // told again without having been hidden
+    expect(reads(calls)).toEqual([["query_activity_dashboard", { days: 90 }]]);
+    const session = activitySession({ localDate: "2026-03-11" });
+    await answerReload({ main: activityDashboard({ rangeDays: 90, sessions: [session] }), review: sessionReview({ session }) });
+    expect(screen.getByText("Session on 2026-03-11")).toBeTruthy();
+
+    await setHidden(true);
+    await setHidden(false);
+    expect(reads(calls)).toHaveLength(2);
+  });
+});
+
 describe("DashboardView: opening a session", { timeout: 15_000 }, () => {
   test("from the Session tab: the review shows and is scrolled into view 50 ms later", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
@@ -524,6 +562,25 @@ describe("DashboardView: unsaved review choices", { timeout: 15_000 }, () => {
     expect(screen.getByLabelText("Classify Editor").value).toBe("productive");
     expect(screen.getAllByLabelText("Use this next time").map((box) => box.checked)).toEqual([false, true, false]);
     expect(screen.getByLabelText("Classify Shell").value).toBe("");
+  });
+
+  test("showing the window again keeps a Session tab holding unsaved choices", async () => {
+    let hidden = true;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    try {
+      const { session, review } = await mountReview();
+      fireEvent.change(screen.getByLabelText("Classify Editor"), { target: { value: "productive" } });
+      await act(async () => {
+        hidden = false;
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      expect(host.pendingCallCount("query_activity_dashboard")).toBe(1);
+      expect(loadingLine()).toBeNull();
+      await answerReload({ main: activityDashboard({ sessions: [session] }), review });
+      expect(screen.getByLabelText("Classify Editor").value).toBe("productive");
+    } finally {
+      delete document.hidden;
+    }
   });
 
   test("without unsaved choices a refresh rebuilds the tab from the host's data", async () => {
