@@ -125,6 +125,28 @@ describe("the dashboard in Chromium", () => {
     }
   });
 
+  test("a refused review save shows the host's text in the danger colour", async () => {
+    const { context, page, setAnswer, clean } = await openDashboard(workdayScene());
+    try {
+      await showTab(page, "Today", ".pending-review-queue");
+      await page.click(".pending-review-queue__row:has-text('partial') button");
+      await page.waitForSelector(".session-summary__heading:has-text('Session on')");
+      for (const select of await page.$$(".activity-review-card__category")) {
+        if ((await select.inputValue()) === "") await select.selectOption("neutral");
+      }
+      const refusal = "Activity data error: Activity session not found";
+      await setAnswer("complete_session_review", { error: refusal });
+      await page.click(".session-review-footer button");
+      await page.waitForSelector(`.session-review-footer__status:has-text("${refusal}")`);
+      expect(await computed(page, ".session-review-footer__status", "color")).toBe("rgb(191, 74, 66)");
+      await page.$eval(".session-review-footer", (footer) => footer.scrollIntoView({ block: "center" }));
+      await page.screenshot({ path: join(screenshotDir, "dashboard-review-refused.png") });
+      await clean();
+    } finally {
+      await context.close();
+    }
+  });
+
   test("timeline segments are painted: unreviewed activity grey, categories in their colours", async () => {
     const { context, page } = await openDashboard(workdayScene());
     try {

@@ -128,6 +128,22 @@ describe("the settings page in Chromium", () => {
     }
   });
 
+  test("a number field shows what is stored once it loses the focus", async () => {
+    const { context, page, sent, problems } = await openSettings({ size: [980, 720], settings: factorySettings() });
+    try {
+      const field = page.locator('input[aria-label="For"]').first();
+      await field.fill("4.5");
+      expect(await field.inputValue()).toBe("4.5");
+      await page.click("text=Save changes");
+      await page.waitForSelector(".settings-footer__message.is-success");
+      expect((await sent("save_settings"))[0].args.settings.breaks[0].durationSecs).toBe(5);
+      expect(await field.inputValue()).toBe("5");
+      expect(problems).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
   test("the consent panel, a refused save and the confirm dialog", async () => {
     const { context, page, sent, setAnswer, problems } = await openSettings({
       size: [860, 640],

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 import { HostApi } from "./host-api.js";
 
 // A view's live copy of one host value: null until something arrives, then
@@ -26,10 +27,13 @@ function useHostFeed(read, subscribe, name) {
       if (live && !eventArrived) setValue(answer);
     }, report("read"));
 
-    subscribe((payload) => {
+    subscribe((payload, delivery) => {
       if (!live) return;
       eventArrived = true;
-      setValue(payload);
+      // A payload held while the window was hidden is drawn before the first
+      // frame of the showing, not a task later over the previous scene.
+      if (delivery?.heldWhileHidden) flushSync(() => setValue(payload));
+      else setValue(payload);
     }).then((unlisten) => {
       if (live) unsubscribe = unlisten;
       else cancel(unlisten);

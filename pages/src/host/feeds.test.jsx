@@ -69,6 +69,29 @@ describe.each(feeds)("$name", ({ useFeed, read, event }) => {
     expect(shown()).toBe("event 2");
   });
 
+  test("a payload held while the page was hidden is drawn before its showing's first frame", async () => {
+    let hidden = false;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    const setHidden = (value) => {
+      hidden = value;
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    try {
+      render(<Probe />);
+      await settle(() => host.acceptListen(event));
+      await settle(() => host.emit(event, { v: "before hiding" }));
+      setHidden(true);
+      host.emit(event, { v: "held" });
+      expect(shown()).toBe("before hiding");
+      // No act() and no await: the frame after "visibilitychange" may be
+      // drawn before any later task runs.
+      setHidden(false);
+      expect(shown()).toBe("held");
+    } finally {
+      delete document.hidden;
+    }
+  });
+
   test("replaces the value whole", async () => {
     render(<Probe />);
     await settle(() => host.acceptListen(event));

@@ -15,6 +15,7 @@ describe.each([
 ])("%s while the page is hidden", (key, event) => {
   let host;
   let payloads;
+  let deliveries;
   let unsubscribe;
 
   beforeEach(async () => {
@@ -22,7 +23,11 @@ describe.each([
     hidden = false;
     host = installFakeHost();
     payloads = [];
-    const subscription = HostApi[key]((payload) => payloads.push(payload));
+    deliveries = [];
+    const subscription = HostApi[key]((payload, delivery) => {
+      payloads.push(payload);
+      deliveries.push(delivery);
+    });
     host.acceptListen(event);
     unsubscribe = await subscription;
   });
@@ -43,6 +48,8 @@ describe.each([
     setHidden(false); // a second "visible" has nothing left to hand over
     host.emit(event, { n: 4 });
     expect(payloads).toEqual([{ n: 3 }, { n: 4 }]);
+    // Only the handed-over payload says so, for views that must draw it at once.
+    expect(deliveries).toEqual([{ heldWhileHidden: true }, undefined]);
   });
 
   test("hiding and showing with nothing arrived in between calls nothing", () => {

@@ -1,12 +1,18 @@
 // The program's own pages, as the build embeds them, in WebKit on the test
 // script's display: every declared page renders, reaches the host through
 // the bridge's drag handling, takes the desktop's colour scheme and learns
-// when its window is hidden and shown.
+// when its window is hidden and shown; and what only WebKit shows: how the
+// pause menu is drawn and opened, how a shown window's first frames look.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "config/embedded_page_assets.h"
 #include "src/platform/gtk/gtk_app.h"
@@ -14,11 +20,17 @@
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/page_script.h"
+#include "src/platform/gtk/testing/window_pixels.h"
+#include "src/platform/gtk/testing/x_test_client.h"
 
 namespace zembo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::css_colour;
+using testing::pixel_of;
+using testing::Rgb;
+using testing::text_of;
 
 class PageBundle : public ::testing::Test {
  protected:
@@ -30,9 +42,14 @@ class PageBundle : public ::testing::Test {
     ASSERT_TRUE(portal->start(1)) << portal->error();
     shell::AppContext context{config::application_config(config::embedded_page_assets()), config::page_permissions()};
     shell::AppBuilder builder;
-    // No program behind the pages: every command is unknown to the host.
-    builder.page_command_handler(
-        [](shell::AppHandle&, const shell::PageCommand&) { return std::optional<shell::CommandAnswer>{}; });
+    // No program behind the pages: a command answers what the test put in
+    // `answers`, and any other command is unknown to the host.
+    builder.page_command_handler([](shell::AppHandle&, const shell::PageCommand& command) {
+      commands().push_back(command.window_label + " " + command.name + " " + command.args_json);
+      const auto answer = answers().find(command.name);
+      if (answer == answers().end()) return std::optional<shell::CommandAnswer>{};
+      return std::optional<shell::CommandAnswer>{answer->second};
+    });
     auto built = GtkApp::build(builder.take(), std::move(context));
     ASSERT_TRUE(built) << built.error();
     app = built->release();
@@ -48,6 +65,36 @@ class PageBundle : public ::testing::Test {
     PageWindow* window = app->window_host().find(label);
     if (window == nullptr) return "no window";
     return testing::evaluate_page_script(window->view, script);
+  }
+
+  static bool listening(std::string_view label, std::string_view event) {
+    PageWindow* window = app->window_host().find(label);
+    return window != nullptr && app->listeners().listens(window->view_id, event);
+  }
+
+  // Shows the window once its page follows the state, then hands it `state`.
+  static void show_with_state(std::string_view label, const std::string& state) {
+    ASSERT_TRUE(pump_until([&] { return listening(label, "state_changed"); })) << label;
+    ASSERT_TRUE(app->windows().show(label));
+    ASSERT_TRUE(pump_until([&] { return evaluate(label, "String(document.hidden)") == "false"; })) << label;
+    ASSERT_TRUE(app->pages().emit("state_changed", state));
+  }
+
+  static std::size_t commands_named(const std::string& window_and_command) {
+    std::size_t count = 0;
+    for (const std::string& sent : commands()) count += sent.starts_with(window_and_command + " ") ? 1 : 0;
+    return count;
+  }
+
+  // Answers of the commands, compact JSON by command name.
+  static std::map<std::string, std::string>& answers() {
+    static std::map<std::string, std::string> table;
+    return table;
+  }
+  // Every command a page sent: its window label, name and arguments.
+  static std::vector<std::string>& commands() {
+    static std::vector<std::string> sent;
+    return sent;
   }
 
   static inline GtkApp* app = nullptr;
@@ -106,6 +153,248 @@ TEST_F(PageBundle, ADocumentIsHiddenWhileItsWindowIsAndToldWhenShown) {
   EXPECT_TRUE(pump_until(
       [&] { return evaluate("quick", "String(document.hidden && window.visibilityChanges === 2)") == "true"; }, 10s))
       << "hidden, but the page was not told";
+}
+
+std::string timer(const std::string& id, const std::string& name, const std::string& accent, int interval,
+                  int remaining) {
+  return R"({"id":")" + id + R"(","name":")" + name + R"(","enabled":true,"priority":1,"intervalSecs":)" +
+         std::to_string(interval) + R"(,"durationSecs":20,"remainingSecs":)" + std::to_string(remaining) +
+         R"(,"progress":0.5,"accent":")" + accent + R"(","guidance":"Rest","snoozed":false,"bundledInto":null})";
+}
+
+// A RuntimeSnapshot of two running timers, with `active_break` (JSON) as its
+// running break.
+std::string runtime_snapshot(const std::string& active_break = "null") {
+  return R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":0,"scheduleActive":true,)"
+         R"("timers":[)" +
+         timer("blink", "Blink", "mint", 300, 125) + "," + timer("lookaway", "Look Away", "sky", 600, 425) +
+         R"(],"warning":null,"activeBreak":)" + active_break +
+         R"(,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":1765000000000})";
+}
+
+std::string active_break(const std::string& id, const std::string& name, const std::string& accent) {
+  return R"({"breakId":")" + id + R"(","name":")" + name +
+         R"(","durationSecs":20,"remainingSecs":20,"startedAtEpochMs":1765000000000,)"
+         R"("controlsUnlockAtEpochMs":1765000000000,"endEarlyAtEpochMs":1765000016000,"accent":")" +
+         accent + R"(","guidance":"Rest your eyes","coveredBreakIds":[],"coveredBreakNames":[]})";
+}
+
+GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
+  PageWindow* window = app.window_host().find(label);
+  return window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window->window));
+}
+
+// Chromium draws a closed list without a border and background of its own
+// once the page gives it none; WebKitGTK draws a grey button with its own
+// border unless the page turns the native look off. The picture is for
+// people; the pixels along the list's top edge are for the test.
+TEST_F(PageBundle, ThePauseMenuIsDrawnFlatOnThePanelNotAsANativeButton) {
+  show_with_state("quick", runtime_snapshot());
+  const std::string menu = "document.querySelector('.pause-control__menu')";
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "String(" + menu + " !== null)") == "true"; }));
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "document.fonts.status") == "loaded"; }));
+  pump_until([] { return false; }, 500ms);
+
+  GdkWindow* window = gdk_window_of("quick", *app);
+  ASSERT_NE(window, nullptr);
+  const std::filesystem::path out = ZEMBO_SCREENSHOT_DIR;
+  std::filesystem::create_directories(out);
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  ASSERT_NE(shot, nullptr);
+  const std::string file = (out / "quick-panel-webkit.png").string();
+  EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+  std::printf("screenshot: %s\n", file.c_str());
+
+  const Rgb panel = css_colour(evaluate("quick", "getComputedStyle(document.querySelector('.pause-control')).backgroundColor"));
+  ASSERT_NE(panel, Rgb{});
+  const auto box = [&](const char* side) {
+    return std::atoi(evaluate("quick", "String(Math.round(" + menu + ".getBoundingClientRect()." + side + "))").c_str());
+  };
+  const int left = box("left");
+  const int right = box("right");
+  const int top = box("top");
+  ASSERT_GT(right - left, 100);
+  // Above the text, short of the arrow at the right end.
+  for (int x = left + 2; x < right - 40; x += 10) {
+    for (int y : {top + 1, top + 4}) {
+      EXPECT_EQ(text_of(pixel_of(window, x, y)), text_of(panel)) << "at " << x << "," << y;
+    }
+  }
+  ASSERT_TRUE(app->windows().hide("quick"));
+}
+
+// The lists WebKit was asked to open, kept here instead of shown, so no
+// real menu grabs the test's input.
+struct OptionMenus {
+  int opened = 0;
+  WebKitOptionMenu* open = nullptr;
+
+  // Picks the entry at `index` as a person would, or none, and closes the list.
+  std::string close(int index = -1) {
+    std::string picked;
+    if (open == nullptr) return picked;
+    if (index >= 0) {
+      picked = webkit_option_menu_item_get_label(webkit_option_menu_get_item(open, static_cast<guint>(index)));
+      webkit_option_menu_activate_item(open, static_cast<guint>(index));
+    }
+    webkit_option_menu_close(open);
+    g_object_unref(open);
+    open = nullptr;
+    return picked;
+  }
+};
+
+gboolean on_show_option_menu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer data) {
+  auto* menus = static_cast<OptionMenus*>(data);
+  ++menus->opened;
+  menus->open = WEBKIT_OPTION_MENU(g_object_ref(menu));
+  return TRUE;
+}
+
+// A closed list may take the arrow, Page, Home and End keys and letters as a
+// choice of another entry; on the pause menu such a key opens the list
+// instead, so only an entry picked from the open list pauses anything. In
+// WebKitGTK (2.50) a select has no showPicker() to open it with.
+TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
+  show_with_state("quick", runtime_snapshot());
+  const std::string menu = "document.querySelector('.pause-control__menu')";
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "String(" + menu + " !== null)") == "true"; }));
+  PageWindow* quick = app->window_host().find("quick");
+  ASSERT_TRUE(app->windows().focus("quick"));
+  ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(quick->window) == TRUE; }, 10s));
+  ASSERT_EQ(evaluate("quick", menu + ".focus(); String(document.activeElement === " + menu + ")"), "true");
+
+  OptionMenus menus;
+  const gulong handler = g_signal_connect(quick->view, "show-option-menu", G_CALLBACK(on_show_option_menu), &menus);
+  testing::XTestClient x;
+  ASSERT_TRUE(x.connected());
+  answers()["pause"] = "null";
+  const std::size_t pauses = commands_named("quick pause");
+  const struct {
+    const char* name;
+    std::uint32_t keysym;
+  } keys[] = {{"Down", 0xff54}, {"Up", 0xff52}, {"Page_Down", 0xff56}, {"Page_Up", 0xff55},
+              {"Home", 0xff50}, {"End", 0xff57}, {"f", 'f'}, {"u", 'u'}};
+  for (const auto& key : keys) {
+    const int before = menus.opened;
+    ASSERT_TRUE(x.tap_key(key.keysym)) << key.name;
+    EXPECT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s)) << key.name << " did not open the list";
+    menus.close();
+    EXPECT_EQ(evaluate("quick", menu + ".value"), "") << key.name;
+  }
+  EXPECT_EQ(commands_named("quick pause"), pauses) << "a key on the closed list paused the breaks";
+
+  const int before = menus.opened;
+  ASSERT_TRUE(x.tap_key(0xff54));
+  ASSERT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s));
+  EXPECT_EQ(menus.close(2), "For 1 hour");
+  ASSERT_TRUE(pump_until([&] { return commands_named("quick pause") == pauses + 1; }, 5s));
+  EXPECT_EQ(commands().back(), R"(quick pause {"mode":"1h"})");
+  EXPECT_EQ(evaluate("quick", menu + ".value"), "");
+
+  g_signal_handler_disconnect(quick->view, handler);
+  menus.close();
+  answers().erase("pause");
+  ASSERT_TRUE(app->windows().hide("quick"));
+}
+
+// A hidden page keeps only the latest state and is handed it on
+// "visibilitychange" when its window is shown. It must draw that state in its
+// first frame: were it drawn a task later, the first frame would still show
+// what the page showed before (the previous break, the empty sheet after it)
+// right over the new break. So the look-away break handed over must be in the
+// page when "visibilitychange" returns and at the first frame the page draws
+// (its first animation frame), and then on the screen.
+//
+// Not checked, as no page can change it: when a window is shown again WebKit
+// first draws once more the last frame it had before the window was hidden,
+// here the blink break, unless the page's new frame is there before it.
+TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
+  answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
+  shell::WindowOptions options;
+  options.label = "overlay-0";
+  options.page_address = "index.html#/overlay?primary=1";
+  options.title = "Zembo break";
+  options.inner_size = {1200, 700};
+  options.position = shell::PhysicalPosition{0, 0};
+  options.decorations = false;
+  options.always_on_top = true;
+  options.visible = false;
+  ASSERT_TRUE(app->windows().build_window(options));
+  GdkWindow* window = gdk_window_of("overlay-0", *app);
+  ASSERT_NE(window, nullptr);
+  const std::string shell_class = "document.querySelector('main').className";
+  const auto scene_drawn = [&](const std::string& break_id) {
+    if (!pump_until([&] { return evaluate("overlay-0", shell_class).find("overlay-shell--" + break_id) != std::string::npos; })) {
+      return false;
+    }
+    // On the scene's right-hand panel, below the illustration.
+    const Rgb panel = css_colour(
+        evaluate("overlay-0", "getComputedStyle(document.querySelector('main')).getPropertyValue('--scene-panel')"));
+    return panel != Rgb{} && pump_until([&] { return pixel_of(window, 700, 690) == panel; }, 10s);
+  };
+
+  show_with_state("overlay-0", runtime_snapshot(active_break("blink", "Blink", "mint")));
+  ASSERT_TRUE(scene_drawn("blink"));
+
+  // The break ends as the host ends it: the window is hidden, then the state
+  // without a break follows. The next break reaches the page while its window
+  // is still hidden.
+  ASSERT_TRUE(app->windows().hide("overlay-0"));
+  ASSERT_TRUE(app->pages().emit("state_changed", runtime_snapshot()));
+  ASSERT_TRUE(pump_until([&] { return evaluate("overlay-0", "String(document.hidden)") == "true"; }));
+  ASSERT_TRUE(app->pages().emit("state_changed", runtime_snapshot(active_break("lookaway", "Look Away", "sky"))));
+  pump_until([] { return false; }, 300ms);
+
+  // Listens after the page's own listener, so it sees what the hand-over left.
+  ASSERT_EQ(evaluate("overlay-0",
+                     "window.shownScenes = [];"
+                     "document.addEventListener('visibilitychange', () => {"
+                     "  if (document.hidden) return;"
+                     "  const scene = () => document.querySelector('main').className;"
+                     "  shownScenes.push('handed over: ' + scene());"
+                     "  requestAnimationFrame(() => shownScenes.push('first frame: ' + scene()));"
+                     "}, { once: true });"
+                     "'listening'"),
+            "listening");
+  ASSERT_TRUE(app->windows().show("overlay-0"));
+  EXPECT_TRUE(scene_drawn("lookaway"));
+  EXPECT_EQ(evaluate("overlay-0", "shownScenes.join(' | ')"),
+            "handed over: overlay-shell overlay-shell--lookaway accent-sky | "
+            "first frame: overlay-shell overlay-shell--lookaway accent-sky");
+
+  ASSERT_TRUE(app->windows().hide("overlay-0"));
+  answers().erase("get_settings");
+}
+
+// The dashboard's window is loaded hidden at start-up; every showing reads
+// the dashboard again, once.
+TEST_F(PageBundle, TheDashboardReadsAgainEachTimeItsWindowIsShown) {
+  answers()["query_activity_dashboard"] =
+      R"({"rangeDays":90,"sessions":[],"activities":[],"categoryTotals":{},"daily":[],"pendingReviews":0,)"
+      R"("activeSecs":0.0,"breakSecs":0.0})";
+  answers()["get_tracking_status"] =
+      R"({"consented":true,"enabled":true,"paused":false,"status":"Tracking activity","currentSessionId":null,)"
+      R"("currentSessionActiveSecs":0.0,"sessionTargetSecs":7200.0,"pendingReviews":0})";
+  answers()["get_current_session"] = "null";
+  const std::string rendered = "String(document.querySelector('.dashboard-shell') !== null)";
+  ASSERT_TRUE(pump_until([&] { return evaluate("dashboard", rendered) == "true"; }));
+  pump_until([] { return false; }, 300ms);
+  const std::string reads = "dashboard query_activity_dashboard";
+  for (std::size_t showing = 1; showing <= 2; ++showing) {
+    const std::size_t before = commands_named(reads);
+    ASSERT_TRUE(app->windows().show("dashboard"));
+    EXPECT_TRUE(pump_until([&] { return commands_named(reads) == before + 1; }, 10s)) << "showing " << showing;
+    pump_until([] { return false; }, 500ms);
+    EXPECT_EQ(commands_named(reads), before + 1) << "showing " << showing;
+    ASSERT_TRUE(app->windows().hide("dashboard"));
+    ASSERT_TRUE(pump_until([&] { return evaluate("dashboard", "String(document.hidden)") == "true"; }));
+  }
+  answers().erase("query_activity_dashboard");
+  answers().erase("get_tracking_status");
+  answers().erase("get_current_session");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import { HostApi } from "../../host/host-api.js";
 import { WindowTitleBar } from "../../shell/WindowTitleBar.jsx";
 import { SessionTab } from "./review/SessionTab.jsx";
 import { chooseSession, dashboardDays, splitByReview } from "./session-selection.js";
+import { useReloadWhenShown } from "./use-reload-when-shown.js";
 import { TodayTab } from "./TodayTab.jsx";
 import { TrendsTab } from "./TrendsTab.jsx";
 import "./categories.css";
@@ -48,6 +49,10 @@ function useTrackingEvents(setTracking) {
 export function DashboardView() {
   const [tab, setTab] = useState("session");
   const [range, setRange] = useState(7);
+  // The tab and range in force. A reload reads them when it runs, not when it
+  // was made: a save or toggle that answers after the user switched tabs
+  // reads the tab now shown, not the one it was started from.
+  const view = useRef({ tab: "session", range: 7 });
   const [dashboard, setDashboard] = useState(null);
   const [review, setReview] = useState(null);
   const [pendingSessions, setPendingSessions] = useState([]);
@@ -67,7 +72,17 @@ export function DashboardView() {
   useTrackingEvents(setTracking);
   useEffect(() => () => clearTimeout(scrollTimer.current), []);
 
+  const showTab = useCallback((next) => {
+    view.current = { ...view.current, tab: next };
+    setTab(next);
+  }, []);
+  const showRange = useCallback((next) => {
+    view.current = { ...view.current, range: next };
+    setRange(next);
+  }, []);
+
   const reload = useCallback(async () => {
+    const { tab, range } = view.current;
     const mine = ++generation.current;
     const isNewest = () => mine === generation.current;
     setLoading(true);
@@ -103,11 +118,13 @@ export function DashboardView() {
     } finally {
       if (isNewest()) setLoading(false);
     }
-  }, [tab, range]);
+  }, []);
 
   useEffect(() => {
     reload();
-  }, [reload]);
+  }, [tab, range, reload]);
+
+  useReloadWhenShown(reload);
 
   const openSession = useCallback(async (sessionId) => {
     const mine = ++generation.current;
@@ -119,7 +136,7 @@ export function DashboardView() {
       const opened = await HostApi.sessionReview(sessionId);
       if (!isNewest()) return;
       setReview(opened);
-      setTab("session");
+      showTab("session");
       setMessage(null);
       clearTimeout(scrollTimer.current);
       scrollTimer.current = setTimeout(scrollToReview, scrollDelayMs);
@@ -128,7 +145,7 @@ export function DashboardView() {
     } finally {
       if (isNewest()) setLoading(false);
     }
-  }, []);
+  }, [showTab]);
 
   const toggleTracking = async () => {
     if (!tracking) return;
@@ -145,6 +162,10 @@ export function DashboardView() {
   // through a reload instead of being rebuilt without them.
   const keepSessionTab = tab === "session" && unsavedChoices && review !== null;
   const showContent = !loading || keepSessionTab;
+  // Figures are drawn only from a read of the tab and range shown: after a
+  // change whose read failed (or has not started yet) the last dashboard
+  // belongs to another view.
+  const viewDashboard = dashboard?.rangeDays === dashboardDays(tab, range) ? dashboard : null;
 
   return (
     <main className="dashboard-shell">
@@ -175,7 +196,7 @@ export function DashboardView() {
       </header>
       <nav className="dashboard-tabs" aria-label="Dashboard views">
         {tabs.map(({ id, label, Icon }) => (
-          <button key={id} type="button" className={id === tab ? "is-active" : undefined} onClick={() => setTab(id)}>
+          <button key={id} type="button" className={id === tab ? "is-active" : undefined} onClick={() => showTab(id)}>
             <Icon size={17} aria-hidden="true" /> {label}
           </button>
         ))}
@@ -200,10 +221,12 @@ export function DashboardView() {
               onUnsavedChoicesChange={setUnsavedChoices}
             />
           )}
-          {tab === "today" && dashboard && (
-            <TodayTab dashboard={dashboard} pendingSessions={pendingSessions} openSession={openSession} />
+          {tab === "today" && viewDashboard && (
+            <TodayTab dashboard={viewDashboard} pendingSessions={pendingSessions} openSession={openSession} />
           )}
-          {tab === "trends" && dashboard && <TrendsTab dashboard={dashboard} range={range} setRange={setRange} />}
+          {tab === "trends" && viewDashboard && (
+            <TrendsTab dashboard={viewDashboard} range={range} setRange={showRange} />
+          )}
         </div>
       )}
     </main>

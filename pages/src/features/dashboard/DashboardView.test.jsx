@@ -135,7 +135,7 @@ describe("DashboardView: reloads", { timeout: 15_000 }, () => {
     const running = runningSession({ localDate: "2026-03-14" });
     const waiting = activitySession({ localDate: "2026-02-01" });
     await answerReload({
-      main: activityDashboard({ sessions: [running], pendingReviews: 5 }),
+      main: activityDashboard({ rangeDays: 1, sessions: [running], pendingReviews: 5 }),
       list: activityDashboard({ sessions: [running, reviewedSession(), waiting] }),
       current: running,
       review: sessionReview({ session: running }),
@@ -254,6 +254,128 @@ describe("DashboardView: reloads", { timeout: 15_000 }, () => {
     await settle(() => host.fail("query_activity_dashboard", "old failure"));
     expect(screen.queryByText("old failure")).toBeNull();
     expect(loadingLine()).toBeTruthy();
+  });
+});
+
+describe("DashboardView: the view on show", { timeout: 15_000 }, () => {
+  const metrics = () => [...document.querySelectorAll(".metric")].map((tile) => tile.textContent);
+
+  // A toggle or a review save that answers after the user changed the tab
+  // reloads the tab on show, not the one it was started from.
+  test.each([
+    [
+      "the tracking toggle",
+      async () => {
+        render(<DashboardView />);
+        await answerReload({ main: activityDashboard({ rangeDays: 90 }) });
+        fireEvent.click(trackingButton());
+      },
+      () => host.answer("pause_tracking", null),
+    ],
+    [
+      "a review save",
+      async () => {
+        const session = activitySession({ id: "s" });
+        render(<DashboardView />);
+        await answerReload({ main: activityDashboard({ rangeDays: 90, sessions: [session] }), review: sessionReview({ session }) });
+        fireEvent.click(screen.getByRole("button", { name: "Mark session reviewed" }));
+      },
+      () => host.answer("complete_session_review", null),
+    ],
+  ])("%s answered after a change to Today reloads Today", async (_, start, answer) => {
+    await start();
+    fireEvent.click(tabButton("Today"));
+    await answerReload({
+      main: activityDashboard({ rangeDays: 1, activeSecs: 600 }),
+      list: activityDashboard({ rangeDays: 90 }),
+    });
+    const calls = track();
+    await settle(answer);
+    expect(calls().filter(([command]) => command === "query_activity_dashboard")).toEqual([
+      ["query_activity_dashboard", { days: 1 }],
+      ["query_activity_dashboard", { days: 90 }],
+    ]);
+    await answerReload({
+      main: activityDashboard({ rangeDays: 1, activeSecs: 1200 }),
+      list: activityDashboard({ rangeDays: 90 }),
+    });
+    expect(metrics()[0]).toBe("Active time20m");
+  });
+
+  // A read of another view, failed or not yet made, leaves no figures of the
+  // view before under the labels of the new one.
+  test.each([
+    ["Today after Session", [], () => fireEvent.click(tabButton("Today"))],
+    ["Trends after Today", ["Today"], () => fireEvent.click(tabButton("Trends"))],
+    ["30 days after 7", ["Trends"], () => fireEvent.click(screen.getByRole("button", { name: "30 days" }))],
+  ])("%s: a failed read shows its text and no figures", async (_, before, change) => {
+    render(<DashboardView />);
+    await answerReload({ main: activityDashboard({ rangeDays: 90, activeSecs: 5400 }) });
+    for (const tab of before) {
+      fireEvent.click(tabButton(tab));
+      const days = tab === "Today" ? 1 : 7;
+      await answerReload({
+        main: activityDashboard({ rangeDays: days, activeSecs: 5400 }),
+        list: tab === "Today" ? activityDashboard({ rangeDays: 90 }) : undefined,
+      });
+      expect(metrics()[0]).toBe("Active time1h 30m");
+    }
+    change();
+    // The frame before the new read starts draws nothing of the old view.
+    expect(document.querySelector(".metric-strip")).toBeNull();
+    await settle(() => host.fail("query_activity_dashboard", "Activity database error: database is locked"));
+    expect(screen.getByText("Activity database error: database is locked").className).toBe("dashboard-message");
+    expect(loadingLine()).toBeNull();
+    expect(document.querySelector(".dashboard-content").children).toHaveLength(0);
+  });
+
+  test("a failed refresh of the same view keeps its figures", async () => {
+    render(<DashboardView />);
+    await answerReload({ main: activityDashboard({ rangeDays: 90 }) });
+    fireEvent.click(tabButton("Trends"));
+    await answerReload({ main: activityDashboard({ rangeDays: 7, activeSecs: 5400 }) });
+    fireEvent.click(screen.getByRole("button", { name: "Refresh dashboard" }));
+    await settle(() => host.fail("query_activity_dashboard", "Activity database error: database is locked"));
+    expect(screen.getByText("Activity database error: database is locked")).toBeTruthy();
+    expect(metrics()[0]).toBe("Active time1h 30m");
+  });
+});
+
+describe("DashboardView: showing the window", { timeout: 15_000 }, () => {
+  // jsdom's document is always visible; these tests decide when it is hidden.
+  let hidden;
+  const setHidden = (value) =>
+    act(async () => {
+      hidden = value;
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+  const reads = (calls) => calls().filter(([command]) => command === "query_activity_dashboard");
+
+  beforeEach(() => {
+    hidden = true;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+  });
+  afterEach(() => {
+    delete document.hidden;
+  });
+
+  test("reloads once each time the hidden page is shown, and not when it is hidden", async () => {
+    render(<DashboardView />);
+    await answerReload({ main: activityDashboard({ rangeDays: 90 }) });
+    const calls = track();
+    await setHidden(true);
+    expect(calls()).toEqual([]);
+
+    await setHidden(false);
+    await setHidden(false); // told again without having been hidden
+    expect(reads(calls)).toEqual([["query_activity_dashboard", { days: 90 }]]);
+    const session = activitySession({ localDate: "2026-03-11" });
+    await answerReload({ main: activityDashboard({ rangeDays: 90, sessions: [session] }), review: sessionReview({ session }) });
+    expect(screen.getByText("Session on 2026-03-11")).toBeTruthy();
+
+    await setHidden(true);
+    await setHidden(false);
+    expect(reads(calls)).toHaveLength(2);
   });
 });
 
@@ -440,6 +562,25 @@ describe("DashboardView: unsaved review choices", { timeout: 15_000 }, () => {
     expect(screen.getByLabelText("Classify Editor").value).toBe("productive");
     expect(screen.getAllByLabelText("Use this next time").map((box) => box.checked)).toEqual([false, true, false]);
     expect(screen.getByLabelText("Classify Shell").value).toBe("");
+  });
+
+  test("showing the window again keeps a Session tab holding unsaved choices", async () => {
+    let hidden = true;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    try {
+      const { session, review } = await mountReview();
+      fireEvent.change(screen.getByLabelText("Classify Editor"), { target: { value: "productive" } });
+      await act(async () => {
+        hidden = false;
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      expect(host.pendingCallCount("query_activity_dashboard")).toBe(1);
+      expect(loadingLine()).toBeNull();
+      await answerReload({ main: activityDashboard({ sessions: [session] }), review });
+      expect(screen.getByLabelText("Classify Editor").value).toBe("productive");
+    } finally {
+      delete document.hidden;
+    }
   });
 
   test("without unsaved choices a refresh rebuilds the tab from the host's data", async () => {

@@ -17,9 +17,15 @@ function wouldChooseWhileClosed(event) {
   return steppingKeys.has(event.key) || (event.key.length === 1 && event.key !== " ");
 }
 
+// WebKitGTK (2.50) has no showPicker() on a select, but opens the list on a
+// press of the left button, also one the page sends itself.
 function openList(select) {
+  if (typeof select.showPicker !== "function") {
+    select.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    return;
+  }
   try {
-    select.showPicker?.();
+    select.showPicker();
   } catch {
     // Without a picker the user can still open the list with the pointer,
     // Space or Alt+Down.

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { createContext, useContext, useState } from "react";
 
 // How a stored whole number of seconds or days is shown and stored. The host
 // reads these fields as whole numbers only, so a typed fraction is rounded
@@ -19,12 +19,19 @@ export const asStored = (unit) => ({
 // Text that is no number at all goes through as it is, for the host to refuse.
 const typedNumber = (text) => Number(text);
 
-// A number input with its unit. While the stored value is the one the typed
-// text gave, the field keeps showing that text ("4.1", or nothing), rather than
-// the stored value converted back ("4", or "0").
+// How many saves the host has answered with the record the page then took
+// as its local copy. A field's typed text lasts until the next one.
+export const AdoptedSaves = createContext(0);
+
+// A number input with its unit. While the user types, the field keeps the
+// typed text ("4.", or nothing) instead of the stored value converted back
+// ("4", or "0") under the cursor. Once the field loses the focus, or a save
+// has been adopted, it shows what is stored: 4.5 typed in seconds reads 5.
 export function NumberField({ value, onChange, scale, min, max, label, disabled = false }) {
+  const adoptedSaves = useContext(AdoptedSaves);
   const [draft, setDraft] = useState(null);
-  const text = draft !== null && Object.is(draft.value, value) ? draft.text : String(scale.shown(value));
+  const typing = draft !== null && draft.adoptedSaves === adoptedSaves && Object.is(draft.value, value);
+  const text = typing ? draft.text : String(scale.shown(value));
   return (
     <span className="number-field">
       <input
@@ -37,9 +44,10 @@ export function NumberField({ value, onChange, scale, min, max, label, disabled 
         onChange={(event) => {
           const typed = event.target.value;
           const stored = scale.stored(typedNumber(typed));
-          setDraft({ text: typed, value: stored });
+          setDraft({ text: typed, value: stored, adoptedSaves });
           onChange(stored);
         }}
+        onBlur={() => setDraft(null)}
       />
       <span className="number-field__unit">{scale.unit}</span>
     </span>

@@ -7,6 +7,7 @@ import { ActivitySection } from "./ActivitySection.jsx";
 import { BreaksSection } from "./BreaksSection.jsx";
 import { ExperienceSection } from "./ExperienceSection.jsx";
 import { GeneralSection } from "./GeneralSection.jsx";
+import { AdoptedSaves } from "./NumberField.jsx";
 import { SettingsSection } from "./SettingsSection.jsx";
 import { toggledDays, withBreak, withGroup } from "./settings-edits.js";
 import { useTrackingStatus } from "./use-tracking-status.js";
@@ -37,6 +38,7 @@ export function SettingsView() {
   const [tab, setTab] = useState("breaks");
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState(null);
+  const [adoptedSaves, setAdoptedSaves] = useState(0);
   // Counts the page's own edits, so a save's answer never overwrites an edit
   // made while that save was under way.
   const revision = useRef(0);
@@ -72,7 +74,10 @@ export function SettingsView() {
     HostApi.saveSettings(local)
       .then(
         (saved) => {
-          if (revision.current === sentRevision) setLocal(saved);
+          if (revision.current === sentRevision) {
+            setLocal(saved);
+            setAdoptedSaves((count) => count + 1);
+          }
           setMessage(confirmation("Settings saved"));
         },
         (reason) => setMessage(failure(reason)),
@@ -131,53 +136,55 @@ export function SettingsView() {
               </button>
             ))}
           </nav>
-          <div className="settings-main">
-            <SettingsSection tab="breaks" hidden={tab !== "breaks"}>
-              <BreaksSection
-                settings={local}
-                onEditBreak={(id, changes) => edit((current) => withBreak(current, id, changes))}
-              />
-            </SettingsSection>
-            <SettingsSection tab="hours" hidden={tab !== "hours"}>
-              <ActiveHoursSection
-                settings={local}
-                onEditSchedule={editSchedule}
-                onToggleDay={(day) =>
-                  edit((current) =>
-                    withGroup(current, "schedule", { activeDays: toggledDays(current.schedule.activeDays, day) }),
-                  )
-                }
-              />
-            </SettingsSection>
-            <SettingsSection tab="experience" hidden={tab !== "experience"}>
-              <ExperienceSection settings={local} onEditExperience={editExperience} />
-            </SettingsSection>
-            <SettingsSection tab="activity" hidden={tab !== "activity"}>
-              <ActivitySection settings={local} tracking={tracking} rules={rules} actions={actions} />
-            </SettingsSection>
-            <SettingsSection tab="general" hidden={tab !== "general"}>
-              <GeneralSection
-                settings={local}
-                onEditExperience={editExperience}
-                onOpenLogs={() => report(HostApi.openLogs())}
-                onCopyDiagnostics={() =>
-                  report(HostApi.copyDiagnostics(), () => setMessage(confirmation("Diagnostics copied")))
-                }
-              />
-            </SettingsSection>
-            <footer className="settings-footer">
-              <span
-                className={message && !message.failed ? "settings-footer__message is-success" : "settings-footer__message"}
-                role="status"
-              >
-                {message?.text ?? ""}
-              </span>
-              <button type="button" className="button button--primary" disabled={saving} onClick={save}>
-                <Save size={17} aria-hidden="true" />
-                {saving ? "Saving..." : "Save changes"}
-              </button>
-            </footer>
-          </div>
+          <AdoptedSaves value={adoptedSaves}>
+            <div className="settings-main">
+              <SettingsSection tab="breaks" hidden={tab !== "breaks"}>
+                <BreaksSection
+                  settings={local}
+                  onEditBreak={(id, changes) => edit((current) => withBreak(current, id, changes))}
+                />
+              </SettingsSection>
+              <SettingsSection tab="hours" hidden={tab !== "hours"}>
+                <ActiveHoursSection
+                  settings={local}
+                  onEditSchedule={editSchedule}
+                  onToggleDay={(day) =>
+                    edit((current) =>
+                      withGroup(current, "schedule", { activeDays: toggledDays(current.schedule.activeDays, day) }),
+                    )
+                  }
+                />
+              </SettingsSection>
+              <SettingsSection tab="experience" hidden={tab !== "experience"}>
+                <ExperienceSection settings={local} onEditExperience={editExperience} />
+              </SettingsSection>
+              <SettingsSection tab="activity" hidden={tab !== "activity"}>
+                <ActivitySection settings={local} tracking={tracking} rules={rules} actions={actions} />
+              </SettingsSection>
+              <SettingsSection tab="general" hidden={tab !== "general"}>
+                <GeneralSection
+                  settings={local}
+                  onEditExperience={editExperience}
+                  onOpenLogs={() => report(HostApi.openLogs())}
+                  onCopyDiagnostics={() =>
+                    report(HostApi.copyDiagnostics(), () => setMessage(confirmation("Diagnostics copied")))
+                  }
+                />
+              </SettingsSection>
+              <footer className="settings-footer">
+                <span
+                  className={message && !message.failed ? "settings-footer__message is-success" : "settings-footer__message"}
+                  role="status"
+                >
+                  {message?.text ?? ""}
+                </span>
+                <button type="button" className="button button--primary" disabled={saving} onClick={save}>
+                  <Save size={17} aria-hidden="true" />
+                  {saving ? "Saving..." : "Save changes"}
+                </button>
+              </footer>
+            </div>
+          </AdoptedSaves>
         </div>
       )}
     </main>

@@ -100,23 +100,36 @@ describe("loading", () => {
 
 describe("editing the local copy", () => {
   test.each([
-    ["Every", 0, "25", "breaks", (s) => s.breaks[0].intervalSecs, 1500],
-    ["Every", 1, "4.1", "breaks", (s) => s.breaks[1].intervalSecs, 246],
-    ["Every", 2, "", "breaks", (s) => s.breaks[2].intervalSecs, 0],
-    ["For", 3, "240", "breaks", (s) => s.breaks[3].durationSecs, 240],
-    ["For", 0, "4.5", "breaks", (s) => s.breaks[0].durationSecs, 5],
-    ["Heads-up duration", 0, "500", "Experience", (s) => s.experience.warningSecs, 500],
-    ["Idle threshold", 0, "120", "Experience", (s) => s.experience.idleThresholdSecs, 120],
-    ["Idle cutoff", 0, "2.5", "Activity Tracking", (s) => s.activity.idleCutoffSecs, 150],
-    ["Detailed-history retention", 0, "30", "Activity Tracking", (s) => s.activity.retentionDays, 30],
-  ])("%s #%i typed %j stores whole units and keeps the typed text", async (label, index, text, tab, read, stored) => {
+    ["Every", 0, "25", "breaks", (s) => s.breaks[0].intervalSecs, 1500, "25"],
+    ["Every", 1, "4.1", "breaks", (s) => s.breaks[1].intervalSecs, 246, "4"],
+    ["Every", 2, "", "breaks", (s) => s.breaks[2].intervalSecs, 0, "0"],
+    ["For", 3, "240", "breaks", (s) => s.breaks[3].durationSecs, 240, "240"],
+    ["For", 0, "4.5", "breaks", (s) => s.breaks[0].durationSecs, 5, "5"],
+    ["Heads-up duration", 0, "500", "Experience", (s) => s.experience.warningSecs, 500, "500"],
+    ["Idle threshold", 0, "120", "Experience", (s) => s.experience.idleThresholdSecs, 120, "120"],
+    ["Idle cutoff", 0, "2.5", "Activity Tracking", (s) => s.activity.idleCutoffSecs, 150, "3"],
+    ["Detailed-history retention", 0, "30", "Activity Tracking", (s) => s.activity.retentionDays, 30, "30"],
+  ])("%s #%i typed %j stores whole units, keeps the typed text while typing, then shows what is stored", async (label, index, text, tab, read, stored, shown) => {
     await mountSettings({ settings: trackingSettings() });
     if (tab !== "breaks") await openTab(tab);
     const input = screen.getAllByRole("spinbutton", { name: label })[index];
     await type(input, text);
     expect(input.value).toBe(text);
+    await settle(() => fireEvent.blur(input));
+    expect(input.value).toBe(shown);
     await press("Save changes");
     expect(read(lastSaved())).toBe(stored);
+  });
+
+  test("after a save the host answered, a field still being typed in shows what is stored", async () => {
+    await mountSettings();
+    const input = screen.getAllByRole("spinbutton", { name: "For" })[0];
+    await type(input, "4.5");
+    await press("Save changes");
+    expect(input.value).toBe("4.5");
+    await settle(() => host.answer("save_settings", lastSaved()));
+    expect(input.value).toBe("5");
+    expect(lastSaved().breaks[0].durationSecs).toBe(5);
   });
 
   test("minute fields show whole minutes while the summary keeps the seconds", async () => {

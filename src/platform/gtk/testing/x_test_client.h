@@ -18,8 +18,8 @@ struct XRect {
 };
 
 // An X connection of the test's own on $DISPLAY: reads windows as the server
-// (and the window manager) hold them, and sends pointer input through XTest
-// as a person would.
+// (and the window manager) hold them, and sends pointer and key input through
+// XTest as a person would.
 class XTestClient {
  public:
   XTestClient();
@@ -50,6 +50,10 @@ class XTestClient {
   void move_pointer(int x, int y);
   void press(int button);
   void release(int button);
+  // Presses and releases the key that gives `keysym` (an X keysym such as
+  // 0xff54 for Down, or 'f') unshifted; false when no key of the keyboard
+  // map gives it.
+  bool tap_key(std::uint32_t keysym);
 
   // Owns the selection on this connection without ever answering a request
   // for it, like a clipboard manager that hangs.

@@ -56,13 +56,13 @@ export function SessionReviewSection({ review, reload, onUnsavedChoicesChange })
     try {
       await HostApi.completeSessionReview(session.id, classificationsFrom(activities, choices));
     } catch (error) {
-      setForm((current) => ({ ...current, status: String(error) }));
+      setForm((current) => ({ ...current, status: { text: String(error), failed: true } }));
       savingNow.current = false;
       setSaving(false);
       return;
     }
     const saved = session.reviewStatus === "reviewed" ? "Changes saved." : "Session reviewed and moved to history.";
-    setForm((current) => ({ ...current, status: saved }));
+    setForm((current) => ({ ...current, status: { text: saved, failed: false } }));
     // The host now holds these choices: the reload may take the form away.
     onUnsavedChoicesChange?.(false);
     await reload();
@@ -106,8 +106,11 @@ export function SessionReviewSection({ review, reload, onUnsavedChoicesChange })
           {missing && <span>Choose a category for every activity.</span>}
           {running && <span>This session can be reviewed when it ends.</span>}
           {status && (
-            <span className="session-review-footer__status" role="status">
-              {status}
+            <span
+              className={status.failed ? "session-review-footer__status is-failure" : "session-review-footer__status"}
+              role="status"
+            >
+              {status.text}
             </span>
           )}
         </div>

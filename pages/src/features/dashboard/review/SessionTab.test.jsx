@@ -256,6 +256,8 @@ describe("review form", () => {
     expect(reload).not.toHaveBeenCalled();
     await settle(() => host.answer("complete_session_review", null));
     expect(reload).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("status").className).toBe("session-review-footer__status");
+    expect(screen.getByRole("status").textContent).toBe("Session reviewed and moved to history.");
   });
 
   test("a review without activities can be marked reviewed with an empty list once the session ended", () => {
@@ -276,6 +278,8 @@ describe("review form", () => {
       host.fail("complete_session_review", "Activity data error: The current session can be reviewed after it is complete"),
     );
     expect(footerTexts()).toEqual(["Activity data error: The current session can be reviewed after it is complete"]);
+    // In the danger colour, not in the mint of a stored review.
+    expect(screen.getByRole("status").className).toBe("session-review-footer__status is-failure");
     expect(screen.getByLabelText("Classify App 1").value).toBe("neutral");
     expect(saveButton().disabled).toBe(false);
     expect(reload).not.toHaveBeenCalled();
