@@ -51,7 +51,7 @@ ApplicationConfig application_config(PageAssets page_assets) {
       .version = app_version(),
       .identifier = application_identifier,
       .windows = declared_windows(),
-      .security_policy = security_policy,
+      .security_policy = std::string(security_policy),
       .page_assets = std::move(page_assets),
       .default_window_icon = draw_window_icon(),
       .package =
@@ -62,7 +62,15 @@ ApplicationConfig application_config(PageAssets page_assets) {
               .description = "A break companion and local activity journal that lives in the tray",
               .executable_name = "zembo",
           },
+      .development_server = {},
   };
+}
+
+ApplicationConfig development_application_config(std::string_view origin) {
+  ApplicationConfig config = application_config(PageAssets{});
+  config.security_policy = development_security_policy(origin);
+  config.development_server = std::string(origin);
+  return config;
 }
 
 }  // namespace zembo::config

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,10 +61,14 @@ struct ApplicationConfig {
   std::string_view version;
   std::string_view identifier;
   std::vector<WindowDeclaration> windows;
-  std::string_view security_policy;
+  std::string security_policy;
   PageAssets page_assets;
   WindowIcon default_window_icon;
   PackageInfo package;
+  // A development build's pages come from the page development server at
+  // this loopback origin ("http://127.0.0.1:5173") in place of `page_assets`;
+  // empty in a release build.
+  std::string development_server;
 };
 
 inline constexpr std::string_view application_identifier = "com.dunmo.zembo";
@@ -74,5 +79,9 @@ std::vector<WindowDeclaration> declared_windows();
 
 // The whole configuration around the given front end.
 ApplicationConfig application_config(PageAssets page_assets);
+
+// The configuration of a development build: nothing embedded, every page
+// from the page development server at `origin`, which the policy admits.
+ApplicationConfig development_application_config(std::string_view origin);
 
 }  // namespace zembo::config

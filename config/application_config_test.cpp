@@ -64,6 +64,23 @@ TEST(ApplicationConfig, DeclaredWindowsFollowTheirTable) {
   }
 }
 
+// A release build names no development server; a development build embeds
+// nothing and its policy admits its server and that server's websocket.
+TEST(ApplicationConfig, ADevelopmentBuildLoadsFromItsServerAndAdmitsIt) {
+  EXPECT_EQ(application_config(PageAssets{}).development_server, "");
+
+  const ApplicationConfig config = development_application_config("http://127.0.0.1:5173");
+  EXPECT_EQ(config.development_server, "http://127.0.0.1:5173");
+  EXPECT_TRUE(config.page_assets.entries().empty());
+  EXPECT_EQ(config.security_policy,
+            "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; "
+            "connect-src ipc: zembo://ipc http://127.0.0.1:5173 ws://127.0.0.1:5173");
+  EXPECT_EQ(development_application_config("http://[::1]:8080").security_policy,
+            std::string(security_policy) + " http://[::1]:8080 ws://[::1]:8080");
+  EXPECT_EQ(config.windows.size(), 3u);
+  EXPECT_EQ(config.identifier, "com.dunmo.zembo");
+}
+
 TEST(ApplicationConfig, EveryDeclaredPageIsEmbedded) {
   const ApplicationConfig config = application_config(embedded_page_assets());
   for (const WindowDeclaration& window : config.windows) {

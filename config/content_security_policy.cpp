@@ -2,6 +2,14 @@
 
 namespace zembo::config {
 
+std::string development_security_policy(std::string_view origin) {
+  constexpr std::string_view http = "http://";
+  std::string text(security_policy);
+  text += " " + std::string(origin);
+  if (origin.starts_with(http)) text += " ws://" + std::string(origin.substr(http.size()));
+  return text;
+}
+
 std::string page_security_policy(std::string_view policy,
                                  std::span<const std::string> script_hashes,
                                  std::span<const std::string> inline_script_hashes) {

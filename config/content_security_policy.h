@@ -17,6 +17,13 @@ inline constexpr std::string_view security_policy =
     "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; "
     "connect-src ipc: zembo://ipc";
 
+// The policy of a development build, whose pages come from the page
+// development server at `origin` ("http://127.0.0.1:5173"): 'self' is that
+// origin, and connections may also go to it and to the websocket on its host
+// and port, over which the server's page client hears of changed pages.
+// Nothing else is admitted.
+std::string development_security_policy(std::string_view origin);
+
 // The policy header of one served page: the fixed policy followed by a script
 // directive of the page origin, the page-wide script hashes and the page's
 // own inline-script hashes.

@@ -53,17 +53,18 @@ std::optional<Colour> paint_at(double x, double y) {
 
 }  // namespace
 
-WindowIcon draw_window_icon() {
+std::vector<std::uint8_t> draw_brand_mark(int size) {
   // Each pixel averages a 4 x 4 grid of samples so the curves are smooth.
   constexpr int grid = 4;
-  WindowIcon icon;
-  for (int row = 0; row < window_icon_size; ++row) {
-    for (int column = 0; column < window_icon_size; ++column) {
+  const double units_per_pixel = 32.0 / size;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+  for (int row = 0; row < size; ++row) {
+    for (int column = 0; column < size; ++column) {
       double r = 0, g = 0, b = 0, covered = 0;
       for (int sy = 0; sy < grid; ++sy) {
         for (int sx = 0; sx < grid; ++sx) {
-          const double x = column + (sx + 0.5) / grid;
-          const double y = row + (sy + 0.5) / grid;
+          const double x = (column + (sx + 0.5) / grid) * units_per_pixel;
+          const double y = (row + (sy + 0.5) / grid) * units_per_pixel;
           if (auto colour = paint_at(x, y)) {
             r += colour->r;
             g += colour->g;
@@ -72,15 +73,22 @@ WindowIcon draw_window_icon() {
           }
         }
       }
-      const std::size_t at = (static_cast<std::size_t>(row) * window_icon_size + column) * 4;
+      const std::size_t at = (static_cast<std::size_t>(row) * size + column) * 4;
       if (covered > 0) {
-        icon.rgba[at + 0] = static_cast<std::uint8_t>(std::lround(r / covered));
-        icon.rgba[at + 1] = static_cast<std::uint8_t>(std::lround(g / covered));
-        icon.rgba[at + 2] = static_cast<std::uint8_t>(std::lround(b / covered));
+        rgba[at + 0] = static_cast<std::uint8_t>(std::lround(r / covered));
+        rgba[at + 1] = static_cast<std::uint8_t>(std::lround(g / covered));
+        rgba[at + 2] = static_cast<std::uint8_t>(std::lround(b / covered));
       }
-      icon.rgba[at + 3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / (grid * grid)));
+      rgba[at + 3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / (grid * grid)));
     }
   }
+  return rgba;
+}
+
+WindowIcon draw_window_icon() {
+  WindowIcon icon;
+  const std::vector<std::uint8_t> rgba = draw_brand_mark(window_icon_size);
+  std::copy(rgba.begin(), rgba.end(), icon.rgba.begin());
   return icon;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zembo::config {
 
@@ -18,5 +19,9 @@ struct WindowIcon {
 // Draws the mark: a dark rounded square, a pale almond eye, a dark iris ring,
 // a mint pupil with a highlight and a coral dot near the upper right corner.
 WindowIcon draw_window_icon();
+
+// The same mark drawn at `size` x `size` pixels (straight RGBA, rows top to
+// bottom), for the package's icons: drawn at each size rather than scaled up.
+std::vector<std::uint8_t> draw_brand_mark(int size);
 
 }  // namespace zembo::config

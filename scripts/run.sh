@@ -5,13 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/setup-deps.sh
-source scripts/pages-deps.sh
-zembo_install_page_deps
+source scripts/prepare-build.sh
+zembo_prepare_build
 
 # Only the program: the tests and measuring aids are left to their scripts.
-build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target zembo
+zembo_configure_release
+cmake --build build/release --target zembo
 
-exec scripts/start-zembo.sh "$build/src/zembo" "$@"
+exec scripts/start-zembo.sh build/release/src/zembo "$@"

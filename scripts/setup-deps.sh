@@ -17,6 +17,9 @@ packages=(
   libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-xtest0-dev
   # opens the logs and exports folders in the desktop's file manager
   xdg-utils
+  # the Debian package: its Depends (dpkg-shlibdeps, and file, which finds the
+  # executables to ask about) and the check of its desktop entry
+  dpkg-dev file desktop-file-utils
   # virtual display, window manager and session bus for headless runs and tests
   xvfb openbox dbus dbus-x11 x11-utils imagemagick
   # a private X server with two monitors for the full-screen tests

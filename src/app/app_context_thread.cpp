@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "config/embedded_page_assets.h"
+#include "config/program_config.h"
 
 namespace zembo::app {
 namespace {
@@ -41,7 +41,9 @@ ContextBuild build_context_on_large_stack(std::function<shell::Result<shell::App
 }
 
 shell::Result<shell::AppContext> build_app_context() {
-  shell::AppContext context{config::application_config(config::embedded_page_assets()), config::page_permissions()};
+  shell::AppContext context{config::program_config(), config::page_permissions()};
+  // A development build embeds no page: the development server answers for them.
+  if (!context.config.development_server.empty()) return context;
   for (const config::WindowDeclaration& window : context.config.windows) {
     const std::string_view page = window.page_address.substr(0, window.page_address.find('#'));
     if (!context.config.page_assets.contains(page)) {

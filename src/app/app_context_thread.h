@@ -26,7 +26,8 @@ struct ContextBuild {
 // and waits for it.
 ContextBuild build_context_on_large_stack(std::function<shell::Result<shell::AppContext>()> build);
 
-// The context of this program: the embedded configuration and page permissions.
+// The context of this program: the configuration it was built with and the
+// page permissions.
 shell::Result<shell::AppContext> build_app_context();
 
 }  // namespace zembo::app

@@ -5,27 +5,33 @@
 namespace zembo::shell {
 namespace {
 
-constexpr std::string_view local_prefix = "zembo://app/";
-
 PageResponse plain(int status, std::string body, std::string policy) {
   return {status, "text/plain; charset=utf-8", std::move(body), std::move(policy)};
 }
 
 }  // namespace
 
-std::string page_url(std::string_view page_address) {
-  if (page_address.starts_with('/')) page_address.remove_prefix(1);
-  return std::string(local_prefix) + std::string(page_address);
+std::string_view page_origin_of(const config::ApplicationConfig& config) {
+  return config.development_server.empty() ? page_origin : std::string_view(config.development_server);
 }
 
-bool is_local_page_url(std::string_view url) { return url.starts_with(local_prefix); }
+std::string page_url(std::string_view page_address, std::string_view origin) {
+  if (page_address.starts_with('/')) page_address.remove_prefix(1);
+  return std::string(origin) + "/" + std::string(page_address);
+}
+
+// The slash after the origin ends its port, so "http://127.0.0.1:5173" does
+// not admit "http://127.0.0.1:51730/" or "http://127.0.0.1:5173.example/".
+bool is_local_page_url(std::string_view url, std::string_view origin) {
+  return url.size() > origin.size() && url.starts_with(origin) && url[origin.size()] == '/';
+}
 
 PageResponse serve_page_request(const config::PageAssets& assets, std::string_view policy, std::string_view url) {
   // Every answer carries the policy, so even an error page runs nothing.
   std::string base_policy = config::page_security_policy(policy, {}, {});
   if (!is_local_page_url(url)) return plain(404, "Not Found", base_policy);
 
-  std::string_view path = url.substr(local_prefix.size() - 1);  // keeps the leading slash
+  std::string_view path = url.substr(page_origin.size());  // keeps the leading slash
   path = path.substr(0, path.find_first_of("?#"));
 
   auto asset = assets.find(path);

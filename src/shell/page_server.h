@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/application_config.h"
 #include "config/page_assets.h"
 
 namespace zembo::shell {
@@ -18,11 +19,16 @@ struct PageResponse {
   std::string security_policy;  // the Content-Security-Policy header
 };
 
-// The address a window loads for a page address such as "index.html#/quick".
-std::string page_url(std::string_view page_address);
+// Where every window loads its page from: our own origin, or in a
+// development build the page development server.
+std::string_view page_origin_of(const config::ApplicationConfig& config);
 
-// True for addresses of our own origin, the only ones a view may show.
-bool is_local_page_url(std::string_view url);
+// The address a window loads for a page address such as "index.html#/quick".
+std::string page_url(std::string_view page_address, std::string_view origin = page_origin);
+
+// True for addresses of the page origin, the only ones a view may show and
+// the only pages the bridge takes commands from.
+bool is_local_page_url(std::string_view url, std::string_view origin = page_origin);
 
 // Answers one request of a view: the embedded file at the exact path with its
 // content type and the policy (with the script directive for that page), or

@@ -55,6 +55,35 @@ TEST(PageServer, PageAddressesBecomeLocalUrls) {
   EXPECT_TRUE(is_local_page_url("zembo://app/index.html"));
   EXPECT_FALSE(is_local_page_url("zembo://application/index.html"));
   EXPECT_FALSE(is_local_page_url("http://127.0.0.1/"));
+  EXPECT_EQ(page_origin_of(config::application_config({})), "zembo://app");
+}
+
+// A development build loads from its page development server and counts
+// that origin, and nothing that merely begins like it, as its own.
+TEST(PageServer, ADevelopmentBuildsPagesComeFromItsServerAlone) {
+  const config::ApplicationConfig development = config::development_application_config("http://127.0.0.1:5173");
+  const std::string_view origin = page_origin_of(development);
+  EXPECT_EQ(origin, "http://127.0.0.1:5173");
+  EXPECT_EQ(page_url("index.html#/quick", origin), "http://127.0.0.1:5173/index.html#/quick");
+  EXPECT_EQ(page_url("/index.html#/overlay?primary=0", origin), "http://127.0.0.1:5173/index.html#/overlay?primary=0");
+
+  struct Case {
+    std::string_view url;
+    bool local;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:5173/index.html#/quick", true},
+      {"http://127.0.0.1:5173/src/main.jsx", true},
+      {"http://127.0.0.1:5173", false},
+      {"http://127.0.0.1:51730/index.html", false},
+      {"http://127.0.0.1:517/index.html", false},
+      {"http://127.0.0.1:5173.example.com/index.html", false},
+      {"http://127.0.0.1:5173@example.com/index.html", false},
+      {"https://127.0.0.1:5173/index.html", false},
+      {"http://localhost:5173/index.html", false},
+      {"zembo://app/index.html", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_local_page_url(c.url, origin), c.local) << c.url;
 }
 
 }  // namespace

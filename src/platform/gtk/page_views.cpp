@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/content_security_policy.h"
 #include "src/platform/gtk/bridge_script.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
@@ -68,7 +69,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   if (PageWindow* window = tag->app->window_host().find(tag->label); window != nullptr) {
     const char* uri = webkit_web_view_get_uri(window->view);
     const std::string page = uri != nullptr ? uri : "";
-    shell::BridgeCaller caller{tag->view_id, tag->label, page, shell::is_local_page_url(page)};
+    const bool local = shell::is_local_page_url(page, shell::page_origin_of(tag->app->context().config));
+    shell::BridgeCaller caller{tag->view_id, tag->label, page, local};
     PageWindowActions actions(*window);
     tag->app->bridge().handle(message, caller, *tag->app, actions, std::move(respond));
   } else {
@@ -77,12 +79,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    const auto* app = static_cast<GtkApp*>(data);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri != nullptr && shell::is_local_page_url(uri)) {
+    if (uri != nullptr && shell::is_local_page_url(uri, shell::page_origin_of(app->context().config))) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
@@ -153,6 +157,10 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
 #ifndef NDEBUG
   g_object_set(settings_, "enable-write-console-messages-to-stdout", TRUE, nullptr);
 #endif
+
+  if (const auto& config = app_.context().config; !config.development_server.empty()) {
+    development_policy_ = config::page_security_policy(config.security_policy, {}, {});
+  }
 }
 
 PageViews::~PageViews() {
@@ -173,13 +181,17 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
 
   // Views related to a live one share its web process; the content manager
   // and settings must be given with it or the message handler is lost.
+  // Pages of the development server come without our policy header, so the
+  // view applies the policy to them itself.
+  const char* policy = development_policy_.empty() ? nullptr : development_policy_.c_str();
   GObject* object = nullptr;
   if (live_views_.empty()) {
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
-                                   "settings", settings_, nullptr));
+                                   "settings", settings_, "default-content-security-policy", policy, nullptr));
   } else {
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live_views_.front(),
-                                   "user-content-manager", content, "settings", settings_, nullptr));
+                                   "user-content-manager", content, "settings", settings_,
+                                   "default-content-security-policy", policy, nullptr));
   }
   g_object_unref(content);  // the view holds it
   WebKitWebView* view = WEBKIT_WEB_VIEW(object);
@@ -188,7 +200,7 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
   const std::string handler_signal = "script-message-with-reply-received::" + std::string(bridge_handler_name);
   g_signal_connect_data(content, handler_signal.c_str(), G_CALLBACK(on_script_message),
                         new ViewTag{&app_, options.label, view_id}, free_tag, GConnectFlags{});
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app_);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new ViewTag{&app_, options.label, view_id},
@@ -198,7 +210,8 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
   // Dropped files stay with the shell: the page never receives them.
   gtk_drag_dest_unset(GTK_WIDGET(view));
 
-  webkit_web_view_load_uri(view, shell::page_url(options.page_address).c_str());
+  const std::string url = shell::page_url(options.page_address, shell::page_origin_of(app_.context().config));
+  webkit_web_view_load_uri(view, url.c_str());
   return view;
 }
 

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "src/shell/listener_registry.h"
 #include "src/shell/window_host.h"
@@ -31,6 +32,7 @@ class PageViews {
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::vector<WebKitWebView*> live_views_;
+  std::string development_policy_;  // empty in a release build
 };
 
 }  // namespace zembo::platform

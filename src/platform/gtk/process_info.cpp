@@ -23,7 +23,13 @@ std::vector<std::string> process_arguments() {
 std::filesystem::path executable_path() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path{} : path;
+  return error ? std::filesystem::path{} : executable_path_from_link(path.string());
+}
+
+std::filesystem::path executable_path_from_link(const std::string& link) {
+  constexpr std::string_view replaced = " (deleted)";
+  if (link.ends_with(replaced)) return link.substr(0, link.size() - replaced.size());
+  return link;
 }
 
 std::string working_directory() {
