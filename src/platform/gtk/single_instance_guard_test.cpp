@@ -175,13 +175,21 @@ TEST_F(SingleInstanceGuardTest, AStartWhileTheInstanceEndsWaitsAndBecomesTheInst
 // until the test lets it run.
 struct HeldMainThread {
   std::mutex mutex;
+  std::condition_variable posted;
   std::vector<std::function<void()>> tasks;
 
   std::function<void(std::function<void()>)> post() {
     return [this](std::function<void()> task) {
       std::lock_guard lock(mutex);
       tasks.push_back(std::move(task));
+      posted.notify_all();
     };
+  }
+  // The guard's thread answers the later start before it posts, so a test
+  // waits for the post itself rather than for the later start's end.
+  bool wait_for_task() {
+    std::unique_lock lock(mutex);
+    return posted.wait_for(lock, std::chrono::seconds(5), [this] { return !tasks.empty(); });
   }
   void run_all() {
     std::vector<std::function<void()>> taken;
@@ -209,6 +217,7 @@ TEST_F(SingleInstanceGuardTest, ABusyMainThreadStillTakesTheHandoverAndActsOnItO
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(result->end_process);
   EXPECT_EQ(result->exit_code, 0);
+  ASSERT_TRUE(main_thread.wait_for_task());
   EXPECT_TRUE(received_->handovers.empty()) << "acted on off the main thread";
 
   main_thread.run_all();
@@ -223,6 +232,7 @@ TEST_F(SingleInstanceGuardTest, AHandoverStillQueuedWhenTheProgramBeginsToEndIsN
   ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, main_thread.post()));
   const auto result = later_start({{"zembo"}, "/"});
   ASSERT_TRUE(result && result->end_process) << (result ? "" : result.error());
+  ASSERT_TRUE(main_thread.wait_for_task());
 
   instance.stop_listening();
   main_thread.run_all();
