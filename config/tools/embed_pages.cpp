@@ -105,7 +105,7 @@ int main(int argc, char** argv) try {
   std::string script_hash;
   for (int i = 5; i < argc; ++i) {
     const std::string relative = argv[i];
-    const std::string bytes = read_file(root + "/" + relative);
+    const std::string bytes = read_file(root + '/' + relative);
     const std::string packed = compress(bytes);
     if (script_hash.empty() && content_type_of(relative).starts_with("text/javascript")) {
       script_hash = sha256_base64(bytes);

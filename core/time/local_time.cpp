@@ -131,7 +131,7 @@ std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
     const std::time_t seconds = mktime(&candidate);
     if (seconds == static_cast<std::time_t>(-1) || seconds > kLatestWholeSecond) continue;
     std::tm back{};
-    localtime_r(&seconds, &back);
+    if (localtime_r(&seconds, &back) == nullptr) continue;
     if (back.tm_year != want_year || back.tm_mon != want_mon || back.tm_mday != want_mday || back.tm_hour != 0 ||
         back.tm_min != 0 || back.tm_sec != 0) {
       continue;

@@ -127,11 +127,11 @@ void log_batch_failure(ZemboState& state, const std::string& text) {
 // Applies a batch someone else asked for; its failure has nobody to answer,
 // so it goes to the log. An exception is caught here so it cannot end the
 // event loop; the guard it unwound through has poisoned its lock.
-void apply_unowned(shell::AppHandle& app, ZemboState& state, state::SchedulerBatch batch) {
+void apply_unowned(shell::AppHandle& app, ZemboState& state, const state::SchedulerBatch& batch) {
   if (batch.origin == state::BatchOrigin::engine_loop && state.stopping.load()) return;
   shell::Result<void> applied;
   try {
-    applied = process_events(app, state, std::move(batch.events));
+    applied = process_events(app, state, batch.events);
   } catch (const std::exception& error) {
     applied = std::unexpected(std::string(error.what()));
   }
@@ -142,9 +142,9 @@ shell::Result<void> drain(shell::AppHandle& app, ZemboState& state, std::optiona
   shell::Result<void> own_result;
   while (auto batch = state.batches.pop()) {
     if (own && batch->sequence == *own) {
-      own_result = process_events(app, state, std::move(batch->events));
+      own_result = process_events(app, state, batch->events);
     } else {
-      apply_unowned(app, state, std::move(*batch));
+      apply_unowned(app, state, *batch);
     }
   }
   return own_result;
@@ -169,7 +169,7 @@ std::string break_ended_payload(const EngineEvent& event) {
   return json::compact_text(payload);
 }
 
-shell::Result<void> process_events(shell::AppHandle& app, ZemboState& state, std::vector<EngineEvent> events) {
+shell::Result<void> process_events(shell::AppHandle& app, ZemboState& state, const std::vector<EngineEvent>& events) {
   bool batch_starts_a_break = false;
   for (const EngineEvent& event : events) batch_starts_a_break = batch_starts_a_break || event.is<EngineEvent::BreakStarted>();
   for (const EngineEvent& event : events) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "src/shell/result.h"
 
@@ -34,7 +35,7 @@ class MainThreadQueue {
     if (on_main_thread()) return task();
     auto promise = std::make_shared<std::promise<Result<T>>>();
     std::future<Result<T>> answer = promise->get_future();
-    const bool queued = enqueue({[task, promise] { promise->set_value(task()); },
+    const bool queued = enqueue({[task = std::move(task), promise] { promise->set_value(task()); },
                                  [promise] { promise->set_value(std::unexpected(stopping_text())); }});
     if (!queued) return std::unexpected(stopping_text());
     return answer.get();

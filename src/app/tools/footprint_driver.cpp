@@ -86,8 +86,10 @@ gboolean send_state(gpointer data) {
 bool start_engine(zembo::shell::AppHandle& app) {
   std::string folder = "/tmp/zembo-footprint-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return false;
+  // NOLINTBEGIN(concurrency-mt-unsafe): before the engine thread starts
   ::setenv("LOCALAPPDATA", folder.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  // NOLINTEND(concurrency-mt-unsafe)
   auto clock = std::make_shared<zembo::SystemWallClock>();
   auto storage = zembo::Storage::initialize(clock);
   if (!storage) return false;
@@ -121,14 +123,14 @@ int main(int argc, char** argv) {
   std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
   zembo::app::ContextBuild context = zembo::app::build_context_on_large_stack(zembo::app::build_app_context);
   if (!context.context) {
-    std::fprintf(stderr, "%s\n", context.error.c_str());
+    (void)std::fprintf(stderr, "%s\n", context.error.c_str());
     return 1;
   }
   zembo::shell::AppBuilder builder;
   builder.page_command_handler(note_first_command);
   auto app = zembo::platform::GtkApp::build(builder.take(), std::move(*context.context));
   if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().c_str());
+    (void)std::fprintf(stderr, "%s\n", app.error().c_str());
     return 1;
   }
   std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);

@@ -115,7 +115,7 @@ PageWindow* GtkWindowHost::find_by_widget(GtkWidget* widget) {
 }
 
 shell::Result<void> GtkWindowHost::act(std::string_view label, WindowTask task) {
-  auto run = [this, owned = std::string(label), task]() -> shell::Result<void> {
+  auto run = [this, owned = std::string(label), task = std::move(task)]() -> shell::Result<void> {
     PageWindow* window = find(owned);
     if (window == nullptr) return std::unexpected(shell::window_not_found_text(owned));
     return task(*window);
