@@ -11,7 +11,8 @@ namespace zembo {
 namespace {
 
 std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
+  const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::filesystem::path(value);
 }

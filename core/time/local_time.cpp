@@ -31,7 +31,8 @@ std::int64_t floor_mod(std::int64_t value, std::int64_t divisor) {
 std::tm local_tm(std::int64_t epoch_ms) {
   const std::time_t seconds = static_cast<std::time_t>(floor_div(epoch_ms, 1000));
   std::tm tm{};
-  localtime_r(&seconds, &tm);
+  // Cannot fail: whole seconds of a 64-bit millisecond count stay within the years an int holds.
+  (void)localtime_r(&seconds, &tm);
   return tm;
 }
 
@@ -150,7 +151,8 @@ namespace {
 std::string rfc3339_utc(std::int64_t seconds, std::int64_t nanos) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  gmtime_r(&t, &tm);
+  // Cannot fail: the seconds of a 64-bit millisecond or nanosecond count stay within the years an int holds.
+  (void)gmtime_r(&t, &tm);
   std::string fraction;
   if (nanos % 1'000'000 == 0) {
     if (nanos != 0) fraction = printf_text(".%03lld", static_cast<long long>(nanos / 1'000'000));

@@ -54,17 +54,17 @@ int main(int argc, char** argv) {
       shown = true;
       // On the error output, so the script reads only the figure asked for.
       (void)std::fprintf(stderr, "shown after %.0f ms\n",
-                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     if (panel && zembo::tools::window_drawn(connection, *panel)) {
       const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-      std::printf("%.0f\n", elapsed.count());
+      (void)std::printf("%.0f\n", elapsed.count());
       result = 0;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (result != 0) std::fprintf(stderr, "no quick panel drawn within 60 s\n");
+  if (result != 0) (void)std::fprintf(stderr, "no quick panel drawn within 60 s\n");
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

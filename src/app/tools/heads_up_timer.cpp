@@ -10,10 +10,10 @@
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
     const auto window = zembo::tools::find_shown_window(connection, root, "zembo", "Zembo break heads-up");
     if (!window) {
-      if (shown_at && !drawn) std::fprintf(stderr, "the heads-up was hidden before it was drawn\n");
+      if (shown_at && !drawn) (void)std::fprintf(stderr, "the heads-up was hidden before it was drawn\n");
       shown_at.reset();
       drawn = false;
     } else if (!shown_at) {
@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     if (window && !drawn && zembo::tools::window_drawn(connection, *window)) {
       drawn = true;
       ++seen;
-      std::printf("%lld %lld\n", *shown_at, epoch_ms_now());
-      std::fflush(stdout);
+      (void)std::printf("%lld %lld\n", *shown_at, epoch_ms_now());
+      (void)std::fflush(stdout);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const int result = seen == count ? 0 : 1;
-  if (result != 0) std::fprintf(stderr, "saw %d of %d heads-up showings\n", seen, count);
+  if (result != 0) (void)std::fprintf(stderr, "saw %d of %d heads-up showings\n", seen, count);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

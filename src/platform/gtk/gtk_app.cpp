@@ -105,12 +105,14 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   gdk_set_allowed_backends("x11");
   // The pages are drawn without hardware acceleration, so the GPU buffer
   // sharing path only costs memory in this process; a user's own setting wins.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);  // NOLINT(concurrency-mt-unsafe): main thread, before Zembo's threads
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   // WebKit's watch on the system's free memory polls several files a second
   // for the life of the process; three small pages have nothing to give back
   // when memory runs short that the web process's own limit does not already
   // make it give back.
-  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);  // NOLINT(concurrency-mt-unsafe): as above
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   {
     NoGlInThisProcess no_gl;
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());

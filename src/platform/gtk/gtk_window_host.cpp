@@ -369,8 +369,10 @@ shell::Result<std::vector<shell::Monitor>> GtkWindowHost::monitors() {
   return ask<std::vector<shell::Monitor>>([]() -> shell::Result<std::vector<shell::Monitor>> {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return std::unexpected(std::string("no display"));
+    const int count = gdk_display_get_n_monitors(display);
     std::vector<shell::Monitor> list;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    list.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
       list.push_back(monitor_record(gdk_display_get_monitor(display, i)));
     }
     return list;
