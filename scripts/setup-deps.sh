@@ -30,6 +30,8 @@ packages=(
   chromium
   # libFuzzer: the fuzz targets are built and briefly run by the tests
   clang-19 libclang-rt-19-dev
+  # the C++ linter the tests run, and the C++ formatter (scripts/format.sh)
+  clang-tidy-19 clang-format-19
   # front end build
   nodejs
 )

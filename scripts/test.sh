@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test of Zembo: the C++ tests through CTest, window tests on a
-# private virtual display, the page tests, then a short run of every fuzz
-# target. Ends with one summary line.
+# private virtual display, ESLint and the page tests, clang-tidy, then a short
+# run of every fuzz target. Ends with one summary line.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -49,6 +49,14 @@ if [ -x pages/scripts/test.sh ]; then
   elif [ "$pages_rc" -ne 0 ]; then
     failed=$((failed + 1))
   fi
+fi
+
+# clang-tidy over every C++ source of the build just made: one check, failed
+# by any finding.
+if scripts/tidy.sh "$build"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
 fi
 
 # Every fuzz target must still build and get through its seeds and a few

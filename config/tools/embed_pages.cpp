@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,9 +16,9 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -105,7 +106,7 @@ int main(int argc, char** argv) try {
   std::string script_hash;
   for (int i = 5; i < argc; ++i) {
     const std::string relative = argv[i];
-    const std::string bytes = read_file(root + "/" + relative);
+    const std::string bytes = read_file(std::filesystem::path(root) / relative);
     const std::string packed = compress(bytes);
     if (script_hash.empty() && content_type_of(relative).starts_with("text/javascript")) {
       script_hash = sha256_base64(bytes);

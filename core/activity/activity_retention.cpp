@@ -17,8 +17,8 @@ std::string retention_cutoff_date(std::int64_t now_ms, std::uint32_t retention_d
                                        day{static_cast<unsigned>(today.day)}} -
                               days{retention_days}};
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(cutoff.year()),
-                static_cast<unsigned>(cutoff.month()), static_cast<unsigned>(cutoff.day()));
+  (void)std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(cutoff.year()),
+                      static_cast<unsigned>(cutoff.month()), static_cast<unsigned>(cutoff.day()));
   return text;
 }
 

@@ -81,6 +81,7 @@ ActivityResult<SampleHistorySize> write_sample_history(const ActivityRepository&
 
     // Popularity falls off like a power law: a few programs take most time.
     std::vector<double> weights;
+    weights.reserve(sources->size());
     for (std::size_t i = 0; i < sources->size(); ++i) {
       weights.push_back(1.0 / std::pow(static_cast<double>(i + 1), 1.1));
     }

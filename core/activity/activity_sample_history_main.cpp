@@ -21,7 +21,7 @@ bool write_text(const std::filesystem::path& file, const std::string& text) {
   out << text << '\n';
   out.close();
   if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    (void)std::fprintf(stderr, "cannot write %s\n", file.c_str());
     return false;
   }
   return true;
@@ -32,12 +32,12 @@ int write_page_records(const zembo::ActivityRepository& repository, const std::f
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+    (void)std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
     return 1;
   }
   auto dashboard = repository.dashboard(90, now);
   if (!dashboard) {
-    std::fprintf(stderr, "%s\n", dashboard.error().display_text().c_str());
+    (void)std::fprintf(stderr, "%s\n", dashboard.error().display_text().c_str());
     return 1;
   }
   if (!write_text(folder / "dashboard.json", zembo::json::to_compact_text(*dashboard))) return 1;
@@ -45,7 +45,7 @@ int write_page_records(const zembo::ActivityRepository& repository, const std::f
     if (session.status == "active") continue;
     auto review = repository.session_review(session.id);
     if (!review) {
-      std::fprintf(stderr, "%s\n", review.error().display_text().c_str());
+      (void)std::fprintf(stderr, "%s\n", review.error().display_text().c_str());
       return 1;
     }
     return write_text(folder / "review.json", zembo::json::to_compact_text(*review)) ? 0 : 1;
@@ -57,23 +57,23 @@ int write_page_records(const zembo::ActivityRepository& repository, const std::f
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <new database path> [<records folder>]\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s <new database path> [<records folder>]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path database = argv[1];
   if (std::filesystem::exists(database)) {
-    std::fprintf(stderr, "%s already exists\n", argv[1]);
+    (void)std::fprintf(stderr, "%s already exists\n", argv[1]);
     return 2;
   }
   const std::int64_t now = zembo::now_epoch_ms();
   auto repository = zembo::ActivityRepository::initialize(database, now);
   if (!repository) {
-    std::fprintf(stderr, "%s\n", repository.error().display_text().c_str());
+    (void)std::fprintf(stderr, "%s\n", repository.error().display_text().c_str());
     return 1;
   }
   auto size = zembo::write_sample_history(*repository, zembo::SampleHistoryShape{}, now);
   if (!size) {
-    std::fprintf(stderr, "%s\n", size.error().display_text().c_str());
+    (void)std::fprintf(stderr, "%s\n", size.error().display_text().c_str());
     return 1;
   }
   std::printf("%lld sessions, %lld segments, %lld sources\n", static_cast<long long>(size->sessions),

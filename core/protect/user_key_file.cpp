@@ -1,16 +1,16 @@
 #include "core/protect/user_key_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
 
 #include "core/files/file_descriptor.h"
+#include "core/files/user_home.h"
 #include "core/protect/random_bytes.h"
 
 namespace zembo::protect {
@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errno_text(int error) { return std::strerror(error); }
+// strerror may answer in a buffer that other threads overwrite.
+std::string errno_text(int error) { return std::generic_category().message(error); }
 
 std::string about(const fs::path& path, std::string_view what) { return "the key file " + path.string() + " " + std::string(what); }
 
@@ -56,15 +57,17 @@ void sync_folder(const fs::path& folder) {
 std::expected<fs::path, std::string> user_key_file_path() {
   fs::path base;
   // XDG asks that a relative XDG_CONFIG_HOME be ignored.
+  // NOLINTBEGIN(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
     base = config;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     base = fs::path(home) / ".config";
-  } else if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    base = fs::path(entry->pw_dir) / ".config";
+  } else if (auto home_folder = user_database_home()) {
+    base = *home_folder / ".config";
   } else {
     return std::unexpected("no configuration folder is known for this user");
   }
+  // NOLINTEND(concurrency-mt-unsafe)
   return base / "Zembo" / "user-data.key";
 }
 
@@ -85,7 +88,7 @@ std::expected<AesKey, std::string> load_user_key(const fs::path& key_file) {
   }
   if ((status.st_mode & 077) != 0) {
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    (void)std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
     return std::unexpected(about(key_file, std::string("is open to other users (mode ") + mode + "); it must be 0600"));
   }
   AesKey key{};
@@ -118,7 +121,7 @@ std::expected<AesKey, std::string> load_or_create_user_key(const fs::path& key_f
   std::string name = key_file.filename().string() + ".new-";
   for (const std::uint8_t byte : *suffix) {
     char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", byte);
+    (void)std::snprintf(hex, sizeof hex, "%02x", byte);
     name += hex;
   }
   const fs::path temporary = folder / name;

@@ -1,12 +1,14 @@
 #include "core/protect/user_key_file.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "core/protect/scratch_folder_for_tests.h"
+#include "core/storage/storage_test_folder.h"
 
 namespace zembo::protect {
 namespace {
@@ -25,6 +27,14 @@ TEST(UserKeyFile, LivesUnderTheConfigHome) {
   ScratchFolder folder;
   ScopedConfigHome home(folder.path());
   EXPECT_EQ(user_key_file_path(), folder.path() / "Zembo" / "user-data.key");
+}
+
+TEST(UserKeyFile, WithoutConfigOrHomeFolderLivesUnderTheUserDatabasesHome) {
+  zembo::testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  zembo::testing::ScopedEnv home("HOME", nullptr);
+  const passwd* entry = ::getpwuid(::geteuid());  // this test runs on one thread
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(user_key_file_path(), fs::path(entry->pw_dir) / ".config" / "Zembo" / "user-data.key");
 }
 
 TEST(UserKeyFile, IsMadeOncePrivateAndThenReused) {

@@ -25,6 +25,7 @@ TimerSnapshot Scheduler::timer_snapshot(const BreakDefinition& b, std::int64_t n
   const double elapsed = timer ? timer->active_elapsed_secs : 0.0;
   const bool snoozed = snoozed_at(timer, now);
   const double remaining =
+      // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): snoozed_at is false for a missing timer
       snoozed ? static_cast<double>(saturating_sub(*timer->snoozed_until_epoch_ms, now)) / 1000.0
               : remaining_secs(b, elapsed);
   const double progress = std::clamp(elapsed / static_cast<double>(b.interval_secs), 0.0, 1.0);

@@ -151,7 +151,7 @@ std::optional<std::string> Scheduler::shield_released_by(std::string_view break_
   if (completing == nullptr || !state_.priority_shield_break_id) return std::nullopt;
   const BreakDefinition* shield = settings_.find_break(*state_.priority_shield_break_id);
   if (shield == nullptr || completing->priority < shield->priority) return std::nullopt;
-  return *state_.priority_shield_break_id;
+  return state_.priority_shield_break_id;
 }
 
 void Scheduler::credit_completion(const std::string& break_id, bool automatic, Events& events) {

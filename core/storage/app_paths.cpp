@@ -1,19 +1,17 @@
 #include "core/storage/app_paths.h"
 
 #include "core/files/private_files.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "core/files/user_home.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zembo {
 namespace {
 
 std::optional<std::filesystem::path> env_path(const char* name) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::filesystem::path(value);
@@ -22,15 +20,7 @@ std::optional<std::filesystem::path> env_path(const char* name) {
 std::optional<std::filesystem::path> home_folder() {
   if (auto home = env_path("HOME")) return home;
   // No HOME in the environment (some service launchers): ask the user database.
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || *found->pw_dir == '\0') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
+  return user_database_home();
 }
 
 }  // namespace

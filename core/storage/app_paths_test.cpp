@@ -1,6 +1,7 @@
 #include "core/storage/app_paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,15 @@ TEST(LocalAppDataBase, FollowsLocalAppDataThenXdgDataHomeThenHome) {
     ASSERT_TRUE(base.has_value()) << c.name;
     EXPECT_EQ(*base, std::filesystem::path(c.expected)) << c.name;
   }
+}
+
+TEST(LocalAppDataBase, WithoutHomeAsksTheUserDatabase) {
+  ScopedEnv lad("LOCALAPPDATA", nullptr);
+  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  const passwd* entry = ::getpwuid(::geteuid());  // this test runs on one thread
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(local_app_data_base(), std::filesystem::path(entry->pw_dir) / ".local" / "share");
 }
 
 TEST_F(StorageTest, DiscoverDoesNotNeedTheWorkingDirectoryWhileLocalAppDataIsSet) {

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/storage/storage.h"
 
@@ -18,7 +20,12 @@ int main(int argc, char** argv) {
   zembo::Storage storage(std::move(*paths), std::make_shared<zembo::SystemWallClock>());
   zembo::PersistedState state = zembo::PersistedState::defaults_at(0);
   state.normalize(zembo::Settings::defaults(), 0);
-  for (std::int64_t round = std::atoll(argv[1]);; ++round) {
+  std::int64_t first_round = 0;
+  if (const std::string_view text = argv[1];
+      std::from_chars(text.data(), text.data() + text.size(), first_round).ec != std::errc{}) {
+    return 2;
+  }
+  for (std::int64_t round = first_round;; ++round) {
     zembo::Settings settings = zembo::Settings::defaults();
     settings.activity.excluded_apps = {"round-" + std::to_string(round)};
     if (!storage.save_settings(settings)) return 4;

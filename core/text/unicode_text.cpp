@@ -18,6 +18,7 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 UChar32 next_code_point(std::string_view text, std::int32_t& offset) {
   UChar32 c = 0;
   const auto length = static_cast<std::int32_t>(text.size());
+  // NOLINTNEXTLINE(bugprone-inc-dec-in-conditions): inside ICU's own macro
   U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, length, c);
   return c;
 }

@@ -31,7 +31,8 @@ std::int64_t floor_mod(std::int64_t value, std::int64_t divisor) {
 std::tm local_tm(std::int64_t epoch_ms) {
   const std::time_t seconds = static_cast<std::time_t>(floor_div(epoch_ms, 1000));
   std::tm tm{};
-  localtime_r(&seconds, &tm);
+  // Cannot fail: whole seconds of a 64-bit millisecond count stay within the years an int holds.
+  (void)localtime_r(&seconds, &tm);
   return tm;
 }
 
@@ -131,7 +132,7 @@ std::optional<std::int64_t> next_local_midnight(std::int64_t epoch_ms) {
     const std::time_t seconds = mktime(&candidate);
     if (seconds == static_cast<std::time_t>(-1) || seconds > kLatestWholeSecond) continue;
     std::tm back{};
-    localtime_r(&seconds, &back);
+    if (localtime_r(&seconds, &back) == nullptr) continue;
     if (back.tm_year != want_year || back.tm_mon != want_mon || back.tm_mday != want_mday || back.tm_hour != 0 ||
         back.tm_min != 0 || back.tm_sec != 0) {
       continue;
@@ -150,7 +151,8 @@ namespace {
 std::string rfc3339_utc(std::int64_t seconds, std::int64_t nanos) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  gmtime_r(&t, &tm);
+  // Cannot fail: the seconds of a 64-bit millisecond or nanosecond count stay within the years an int holds.
+  (void)gmtime_r(&t, &tm);
   std::string fraction;
   if (nanos % 1'000'000 == 0) {
     if (nanos != 0) fraction = printf_text(".%03lld", static_cast<long long>(nanos / 1'000'000));

@@ -47,7 +47,7 @@ export function readDistFiles(dir) {
   try {
     paths = listFiles(dir);
   } catch (error) {
-    throw new Error(`The page build left no output in ${dir}: ${error.message}`);
+    throw new Error(`The page build left no output in ${dir}: ${error.message}`, { cause: error });
   }
 
   const scripts = paths.filter((path) => extension(path) === ".js");

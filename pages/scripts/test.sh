@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the page tests: the component and unit tests under jsdom, then the built
-# pages in Debian's Chromium. Prints both runners' own output and writes
-# "<passed> <failed>", summed over both, into the file named by the first
-# argument. Exits non-zero when anything failed. Expects `npm ci` to have run.
+# Runs the page checks: ESLint over every script (one check, failed by any
+# finding), the component and unit tests under jsdom, then the built pages in
+# Debian's Chromium. Prints each tool's own output and writes "<passed>
+# <failed>", summed over all, into the file named by the first argument. Exits
+# non-zero when anything failed. Expects `npm ci` to have run.
 set -uo pipefail
 counts_file=${1:-/dev/null}
 cd "$(dirname "$0")/.."
@@ -36,6 +37,14 @@ add_counts() {
     failed=$((failed + 1))
   fi
 }
+
+if node_modules/.bin/eslint --max-warnings 0 .; then
+  echo "ESLint: no findings"
+  passed=$((passed + 1))
+else
+  echo "ESLint: FAILED (cd pages && npm run lint)"
+  failed=$((failed + 1))
+fi
 
 node_modules/.bin/vitest run --reporter=default --reporter=json --outputFile.json="$reports/unit.json"
 add_counts "$reports/unit.json"

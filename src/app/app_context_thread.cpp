@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstring>
+#include <system_error>
 
 #include "config/program_config.h"
 
@@ -31,7 +31,8 @@ ContextBuild build_context_on_large_stack(std::function<shell::Result<shell::App
   pthread_t thread{};
   if (status == 0) status = pthread_create(&thread, &attributes, run_build, &work);
   pthread_attr_destroy(&attributes);
-  if (status != 0) return {ContextBuild::Failure::thread_not_started, std::strerror(status), std::nullopt};
+  if (status != 0)
+    return {ContextBuild::Failure::thread_not_started, std::generic_category().message(status), std::nullopt};
   pthread_join(thread, nullptr);
 
   if (!work.result || !*work.result) {

@@ -24,7 +24,7 @@ template <class Body>
 void dropping_failures(Body&& body) noexcept {
   try {
     body();
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch): dropping the failure is the point, see above
   }
 }
 

@@ -56,7 +56,7 @@ shell::Result<std::filesystem::path> write_activity_export(state::ZemboState& st
   std::error_code error;
   std::filesystem::path folder = std::filesystem::absolute(state.storage.app_paths().exports_dir, error);
   if (error) folder = state.storage.app_paths().exports_dir;
-  const std::filesystem::path file = folder / export_file_name(now, format);
+  std::filesystem::path file = folder / export_file_name(now, format);
   std::filesystem::path temporary = file;
   temporary.replace_extension("tmp." + std::string(format));
   remove_stale_export_files(folder);

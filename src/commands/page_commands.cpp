@@ -77,7 +77,7 @@ Entry stateless(std::string_view name, Body body) {
 // Hands the answer over on the main thread; once the loop is stopping there
 // is nobody to hand it to.
 void finish_on_main_thread(AppHandle& app, const shell::DeferredAnswer& answer, std::function<CommandAnswer()> finish) {
-  const bool posted = app.post_to_main_thread([answer, finish] { answer.complete(finish()); });
+  const bool posted = app.post_to_main_thread([answer, finish = std::move(finish)] { answer.complete(finish()); });
   if (!posted) answer.complete(std::unexpected(std::string("the event loop is stopping")));
 }
 
@@ -218,7 +218,7 @@ const std::array<Entry, 28>& command_table() {
       on_worker_then_main<ExportArguments>(
           "export_activity",
           [](AppHandle&, ZemboState& s, const ExportArguments& a) { return write_activity_export(s, a.format); },
-          [](AppHandle& app, ZemboState& s, std::filesystem::path file) -> CommandAnswer {
+          [](AppHandle& app, ZemboState& s, const std::filesystem::path& file) -> CommandAnswer {
             if (auto opened = open_exports_folder(app, s); !opened) return std::unexpected(opened.error());
             return json::to_compact_text(file.string());
           }),

@@ -123,10 +123,10 @@ shell::Result<void> apply_event(shell::AppHandle& app, ZemboState& state, const 
 
 // Applies a batch someone else asked for; its failure has nobody to answer,
 // so it goes to the log, an exception included.
-void apply_unowned(shell::AppHandle& app, ZemboState& state, state::SchedulerBatch batch) {
+void apply_unowned(shell::AppHandle& app, ZemboState& state, const state::SchedulerBatch& batch) {
   if (batch.origin == state::BatchOrigin::engine_loop && state.stopping.load()) return;
   run_logging_failures(state, [&] {
-    if (auto applied = process_events(app, state, std::move(batch.events)); !applied) {
+    if (auto applied = process_events(app, state, batch.events); !applied) {
       log_scheduler_failure(state, applied.error());
     }
   });
@@ -141,12 +141,12 @@ shell::Result<void> drain(shell::AppHandle& app, ZemboState& state, std::optiona
   while (auto batch = state.batches.pop()) {
     if (own && batch->sequence == *own) {
       try {
-        own_result = process_events(app, state, std::move(batch->events));
+        own_result = process_events(app, state, batch->events);
       } catch (...) {
         own_exception = std::current_exception();
       }
     } else {
-      apply_unowned(app, state, std::move(*batch));
+      apply_unowned(app, state, *batch);
     }
   }
   if (own_exception) std::rethrow_exception(own_exception);
@@ -172,7 +172,7 @@ std::string break_ended_payload(const EngineEvent& event) {
   return json::compact_text(payload);
 }
 
-shell::Result<void> process_events(shell::AppHandle& app, ZemboState& state, std::vector<EngineEvent> events) {
+shell::Result<void> process_events(shell::AppHandle& app, ZemboState& state, const std::vector<EngineEvent>& events) {
   bool batch_starts_a_break = false;
   for (const EngineEvent& event : events) batch_starts_a_break = batch_starts_a_break || event.is<EngineEvent::BreakStarted>();
   for (const EngineEvent& event : events) {

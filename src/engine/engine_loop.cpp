@@ -137,7 +137,7 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
   return PassOutcome::ran;
 }
 
-void engine_loop(shell::AppHandle& app, EnginePorts ports) {
+void engine_loop(shell::AppHandle& app, const EnginePorts& ports) {
   EngineTimers timers = EngineTimers::starting_at(ports.monotonic->now());
   for (;;) {
     ports.wait_before_pass();
@@ -145,7 +145,7 @@ void engine_loop(shell::AppHandle& app, EnginePorts ports) {
     if (!state) continue;
     try {
       if (engine_pass(app, *state, ports, timers) == PassOutcome::stopped) return;
-    } catch (...) {
+    } catch (...) {  // NOLINT(bugprone-empty-catch): nothing may escape, and the lock is poisoned
       // A detached thread must not let anything escape (that would end the
       // process). The guard the failure unwound through has poisoned its
       // lock, and later passes skip what it guards.
@@ -155,7 +155,7 @@ void engine_loop(shell::AppHandle& app, EnginePorts ports) {
 
 shell::Result<void> start_scheduler(shell::AppHandle& app, EnginePorts ports) {
   try {
-    std::thread([&app, ports = std::move(ports)]() mutable { engine_loop(app, std::move(ports)); }).detach();
+    std::thread([&app, ports = std::move(ports)] { engine_loop(app, ports); }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected("failed to spawn thread: " + std::string(error.what()));
   }

@@ -70,7 +70,7 @@ PassOutcome engine_pass(shell::AppHandle& app, state::ZemboState& state, const E
 // The loop: wait, look up ZemboState in the registry, pass; until a pass
 // finds `stopping`. An exception escaping a pass is caught (the lock it
 // unwound through is poisoned by its guard) and the loop goes on.
-void engine_loop(shell::AppHandle& app, EnginePorts ports);
+void engine_loop(shell::AppHandle& app, const EnginePorts& ports);
 
 // Starts `engine_loop` on a detached thread; fails with "failed to spawn
 // thread: " followed by the system's text. `app` must outlive the process's

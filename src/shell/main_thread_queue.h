@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "src/shell/exception_text.h"
 #include "src/shell/result.h"
@@ -39,7 +40,7 @@ class MainThreadQueue {
     if (on_main_thread()) return task();
     auto promise = std::make_shared<std::promise<Result<T>>>();
     std::future<Result<T>> answer = promise->get_future();
-    const bool queued = enqueue({[task, promise] {
+    const bool queued = enqueue({[task = std::move(task), promise] {
                                    try {
                                      promise->set_value(task());
                                    } catch (...) {

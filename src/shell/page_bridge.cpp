@@ -31,7 +31,7 @@ void PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller
   if (command_handler_) outcome = command_handler_(app, PageCommand{request.command, request.args_json, caller.window_label});
   if (!outcome) return reply(error_envelope(command_not_found_text(request.command)));
   if (auto* answer = std::get_if<CommandAnswer>(&*outcome)) return reply(envelope_of(*answer));
-  std::get<DeferredAnswer>(*outcome).when_complete([reply, &app](CommandAnswer answer) {
+  std::get<DeferredAnswer>(*outcome).when_complete([reply = std::move(reply), &app](CommandAnswer answer) {
     std::string envelope = envelope_of(answer);
     if (app.on_main_thread()) return reply(std::move(envelope));
     app.post_to_main_thread([reply, envelope = std::move(envelope)] { reply(envelope); });

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ extern char** environ;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <zembo executable> [arguments...]\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s <zembo executable> [arguments...]\n", argv[0]);
     return 2;
   }
   const auto display = zembo::tools::connect_to_display();
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
 
   const auto started = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
-    std::fprintf(stderr, "cannot start %s: %s\n", argv[1], std::strerror(errno));
+  // posix_spawn answers with the error number; it leaves errno alone.
+  if (const int failure = posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ); failure != 0) {
+    (void)std::fprintf(stderr, "cannot start %s: %s\n", argv[1], std::generic_category().message(failure).c_str());
     return 2;
   }
   int result = 1;
@@ -44,25 +46,25 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      std::fprintf(stderr, "zembo ended before its quick panel was drawn\n");
+      (void)std::fprintf(stderr, "zembo ended before its quick panel was drawn\n");
       return 1;
     }
     auto panel = zembo::tools::find_shown_window(connection, root, "zembo", "Zembo");
     if (panel && !shown) {
       shown = true;
       // On the error output, so the script reads only the figure asked for.
-      std::fprintf(stderr, "shown after %.0f ms\n",
-                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+      (void)std::fprintf(stderr, "shown after %.0f ms\n",
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     if (panel && zembo::tools::window_drawn(connection, *panel)) {
       const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-      std::printf("%.0f\n", elapsed.count());
+      (void)std::printf("%.0f\n", elapsed.count());
       result = 0;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (result != 0) std::fprintf(stderr, "no quick panel drawn within 60 s\n");
+  if (result != 0) (void)std::fprintf(stderr, "no quick panel drawn within 60 s\n");
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -54,9 +54,9 @@ std::optional<zembo::shell::CommandAnswer> note_first_command(zembo::shell::AppH
                                                               const zembo::shell::PageCommand& command) {
   if (!first_command_seen) {
     first_command_seen = true;
-    std::printf("first page command %s from %s after %.0f ms\n", command.name.c_str(), command.window_label.c_str(),
-                seconds_since_process_start() * 1000.0);
-    std::fflush(stdout);
+    (void)std::printf("first page command %s from %s after %.0f ms\n", command.name.c_str(),
+                      command.window_label.c_str(), seconds_since_process_start() * 1000.0);
+    (void)std::fflush(stdout);
   }
   return std::nullopt;
 }
@@ -75,9 +75,12 @@ gboolean send_state(gpointer data) {
               R"(","enabled":true,"priority":1,"intervalSecs":1200,"durationSecs":20,"remainingSecs":)" +
               std::to_string(1200 - tick % 1200) + R"(,"progress":0.5,"accent":"mint","guidance":"Look far away","snoozed":false,"bundledInto":null})";
   }
-  app->pages().emit("state_changed", R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":0,"scheduleActive":true,"timers":[)" +
-                                         timers + R"(],"warning":null,"activeBreak":null,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":)" +
-                                         std::to_string(now) + "}");
+  (void)app->pages().emit(
+      "state_changed",
+      R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":0,"scheduleActive":true,"timers":[)" +
+          timers +
+          R"(],"warning":null,"activeBreak":null,"quietRemainingSecs":0,"priorityShieldBreakId":null,"nowEpochMs":)" +
+          std::to_string(now) + "}");
   return G_SOURCE_CONTINUE;
 }
 
@@ -86,8 +89,10 @@ gboolean send_state(gpointer data) {
 bool start_engine(zembo::shell::AppHandle& app) {
   std::string folder = "/tmp/zembo-footprint-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return false;
+  // NOLINTBEGIN(concurrency-mt-unsafe): before the engine thread starts
   ::setenv("LOCALAPPDATA", folder.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  // NOLINTEND(concurrency-mt-unsafe)
   auto clock = std::make_shared<zembo::SystemWallClock>();
   auto storage = zembo::Storage::initialize(clock);
   if (!storage) return false;
@@ -107,8 +112,8 @@ bool start_engine(zembo::shell::AppHandle& app) {
   (void)shared_probe->start_foreground_monitor();
   zembo::app_windows::register_desktop_probe(app, shared_probe);
   std::thread([&app, shared_probe] {
-    std::printf("engine loop thread %ld\n", static_cast<long>(::syscall(SYS_gettid)));
-    std::fflush(stdout);
+    (void)std::printf("engine loop thread %ld\n", static_cast<long>(::syscall(SYS_gettid)));
+    (void)std::fflush(stdout);
     zembo::engine::engine_loop(app, {.probe = shared_probe});
   }).detach();
   return true;
@@ -118,26 +123,26 @@ bool start_engine(zembo::shell::AppHandle& app) {
 
 int main(int argc, char** argv) {
   const bool with_engine = argc > 1 && std::strcmp(argv[1], "--engine") == 0;
-  std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
+  (void)std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
   zembo::app::ContextBuild context = zembo::app::build_context_on_large_stack(zembo::app::build_app_context);
   if (!context.context) {
-    std::fprintf(stderr, "%s\n", context.error.c_str());
+    (void)std::fprintf(stderr, "%s\n", context.error.c_str());
     return 1;
   }
   zembo::shell::AppBuilder builder;
   builder.page_command_handler(note_first_command);
   auto app = zembo::platform::GtkApp::build(builder.take(), std::move(*context.context));
   if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().c_str());
+    (void)std::fprintf(stderr, "%s\n", app.error().c_str());
     return 1;
   }
-  std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);
+  (void)std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);
   if (!with_engine) g_timeout_add_seconds(1, send_state, app->get());
   (*app)->run([with_engine](zembo::shell::AppHandle& handle, const zembo::shell::RunEvent& event) {
     if (event.kind == zembo::shell::RunEvent::Kind::ready) {
-      if (with_engine && !start_engine(handle)) std::fprintf(stderr, "the engine could not start\n");
-      std::printf("declared windows created after %.0f ms\n", seconds_since_process_start() * 1000.0);
-      std::fflush(stdout);
+      if (with_engine && !start_engine(handle)) (void)std::fprintf(stderr, "the engine could not start\n");
+      (void)std::printf("declared windows created after %.0f ms\n", seconds_since_process_start() * 1000.0);
+      (void)std::fflush(stdout);
     }
   });
 }

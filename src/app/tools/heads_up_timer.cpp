@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "src/app/tools/x_window_watch.h"
@@ -33,18 +36,24 @@ long long epoch_ms_now() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <count> <zembo executable> [arguments...]\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s <count> <zembo executable> [arguments...]\n", argv[0]);
     return 2;
   }
-  const int count = std::atoi(argv[1]);
+  int count = 0;
+  if (const std::string_view text = argv[1];
+      std::from_chars(text.data(), text.data() + text.size(), count).ec != std::errc{} || count < 1) {
+    (void)std::fprintf(stderr, "not a count of warnings: %s\n", argv[1]);
+    return 2;
+  }
   const auto display = zembo::tools::connect_to_display();
   if (!display) return 2;
   xcb_connection_t* connection = display->connection;
   const xcb_window_t root = display->root;
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
-    std::fprintf(stderr, "cannot start %s: %s\n", argv[2], std::strerror(errno));
+  // posix_spawn answers with the error number; it leaves errno alone.
+  if (const int failure = posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ); failure != 0) {
+    (void)std::fprintf(stderr, "cannot start %s: %s\n", argv[2], std::generic_category().message(failure).c_str());
     return 2;
   }
   int seen = 0;
@@ -55,12 +64,12 @@ int main(int argc, char** argv) {
   while (seen < count && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      std::fprintf(stderr, "zembo ended after %d heads-up showings\n", seen);
+      (void)std::fprintf(stderr, "zembo ended after %d heads-up showings\n", seen);
       return 1;
     }
     const auto window = zembo::tools::find_shown_window(connection, root, "zembo", "Zembo break heads-up");
     if (!window) {
-      if (shown_at && !drawn) std::fprintf(stderr, "the heads-up was hidden before it was drawn\n");
+      if (shown_at && !drawn) (void)std::fprintf(stderr, "the heads-up was hidden before it was drawn\n");
       shown_at.reset();
       drawn = false;
     } else if (!shown_at) {
@@ -69,13 +78,13 @@ int main(int argc, char** argv) {
     if (window && !drawn && zembo::tools::window_drawn(connection, *window)) {
       drawn = true;
       ++seen;
-      std::printf("%lld %lld\n", *shown_at, epoch_ms_now());
-      std::fflush(stdout);
+      (void)std::printf("%lld %lld\n", *shown_at, epoch_ms_now());
+      (void)std::fflush(stdout);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const int result = seen == count ? 0 : 1;
-  if (result != 0) std::fprintf(stderr, "saw %d of %d heads-up showings\n", seen, count);
+  if (result != 0) (void)std::fprintf(stderr, "saw %d of %d heads-up showings\n", seen, count);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

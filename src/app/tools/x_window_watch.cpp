@@ -26,7 +26,7 @@ std::optional<DisplayConnection> connect_to_display() {
   int screen_number = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
   if (xcb_connection_has_error(connection) != 0) {
-    std::fprintf(stderr, "cannot reach the display\n");
+    (void)std::fprintf(stderr, "cannot reach the display\n");
     xcb_disconnect(connection);
     return std::nullopt;
   }

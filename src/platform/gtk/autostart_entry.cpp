@@ -60,6 +60,7 @@ std::string autostart_entry_text(std::string_view name, std::string_view comment
 
 std::filesystem::path autostart_entry_path(std::string_view identifier) {
   std::filesystem::path base;
+  // NOLINTBEGIN(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
     base = config;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
@@ -67,6 +68,7 @@ std::filesystem::path autostart_entry_path(std::string_view identifier) {
   } else {
     base = std::filesystem::current_path() / ".config";
   }
+  // NOLINTEND(concurrency-mt-unsafe)
   return base / "autostart" / (std::string(identifier) + ".desktop");
 }
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include "src/platform/gtk/autostart_entry.h"
 #include "src/platform/gtk/process_info.h"
@@ -14,7 +14,10 @@
 namespace zembo::platform {
 namespace {
 
-std::string system_error_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+// strerror may answer in a buffer that other threads overwrite.
+std::string system_error_text(const std::string& what, int error) {
+  return what + ": " + std::generic_category().message(error);
+}
 
 }  // namespace
 

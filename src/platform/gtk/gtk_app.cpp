@@ -47,6 +47,7 @@ int on_display_lost(Display*) { display_owner->display_lost(); }
 // once; both variables are removed again before any web process starts, so
 // the web process, which needs EGL, finds its driver. A user's own setting of
 // either variable is left alone.
+// NOLINTBEGIN(concurrency-mt-unsafe): main thread, while Zembo starts and before its threads
 class NoGlInThisProcess {
  public:
   NoGlInThisProcess() {
@@ -67,9 +68,10 @@ class NoGlInThisProcess {
  private:
   bool set_gdk_gl_ = false;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 std::string no_display_text() {
-  const char* display = std::getenv("DISPLAY");
+  const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe): main thread, while Zembo starts
   if (display == nullptr || display[0] == '\0') return "cannot open display: DISPLAY is not set";
   return std::string("cannot open display: ") + display;
 }
@@ -83,11 +85,12 @@ std::string display_lost_during_start_text() {
 
 [[noreturn]] void exit_process_now(int code, std::string_view error_text) {
   if (!error_text.empty()) {
-    std::fwrite(error_text.data(), 1, error_text.size(), stderr);
-    std::fputc('\n', stderr);
+    // Nothing is left to tell if stderr fails too.
+    (void)std::fwrite(error_text.data(), 1, error_text.size(), stderr);
+    (void)std::fputc('\n', stderr);
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
   ::_exit(code);
 }
 
@@ -108,11 +111,13 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   gdk_set_allowed_backends("x11");
   // The pages are drawn without hardware acceleration, so the GPU buffer
   // sharing path only costs memory in this process; a user's own setting wins.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   // WebKit's watch on the system's free memory polls several files a second
   // for the life of the process; three small pages have nothing to give back
   // when memory runs short that the web process's own limit does not already
   // make it give back.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   {
     NoGlInThisProcess no_gl;

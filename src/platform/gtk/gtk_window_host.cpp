@@ -115,7 +115,7 @@ PageWindow* GtkWindowHost::find_by_widget(GtkWidget* widget) {
 }
 
 shell::Result<void> GtkWindowHost::act(std::string_view label, WindowTask task) {
-  auto run = [this, owned = std::string(label), task]() -> shell::Result<void> {
+  auto run = [this, owned = std::string(label), task = std::move(task)]() -> shell::Result<void> {
     PageWindow* window = find(owned);
     if (window == nullptr) return std::unexpected(shell::window_not_found_text(owned));
     return task(*window);
@@ -369,8 +369,10 @@ shell::Result<std::vector<shell::Monitor>> GtkWindowHost::monitors() {
   return ask<std::vector<shell::Monitor>>([]() -> shell::Result<std::vector<shell::Monitor>> {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return std::unexpected(std::string("no display"));
+    const int count = gdk_display_get_n_monitors(display);
     std::vector<shell::Monitor> list;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    list.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
       list.push_back(monitor_record(gdk_display_get_monitor(display, i)));
     }
     return list;

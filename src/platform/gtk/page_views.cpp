@@ -59,7 +59,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   // context are held until then.
   webkit_script_message_reply_ref(reply);
   g_object_ref(script_context);
-  shell::BridgeReply respond = [reply, script_context](std::string envelope) {
+  shell::BridgeReply respond = [reply, script_context](const std::string& envelope) {
     JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
@@ -117,8 +117,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
-  std::fprintf(stderr, "Zembo: the page of window %s stopped (%d); loading it again\n", tag->label.c_str(),
-               static_cast<int>(reason));
+  (void)std::fprintf(stderr, "Zembo: the page of window %s stopped (%d); loading it again\n", tag->label.c_str(),
+                     static_cast<int>(reason));
   tag->app->listeners().forget(tag->view_id);
   webkit_web_view_reload(view);
   return FALSE;

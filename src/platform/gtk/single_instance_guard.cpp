@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "src/platform/gtk/process_info.h"
@@ -35,7 +36,10 @@ constexpr std::size_t max_open_handovers = 32;
 
 using Clock = std::chrono::steady_clock;
 
-std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+// strerror may answer in a buffer that other threads overwrite.
+std::string errno_text(const std::string& what, int error) {
+  return what + ": " + std::generic_category().message(error);
+}
 
 bool private_folder(const std::filesystem::path& folder) {
   struct stat info {};
@@ -248,10 +252,12 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
 }  // namespace
 
 shell::Result<std::filesystem::path> guard_folder(std::string_view identifier) {
+  // NOLINTBEGIN(concurrency-mt-unsafe): the environment is written only while Zembo starts, before its threads
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
     if (private_folder(runtime)) return std::filesystem::path(runtime);
   }
   const char* tmp = std::getenv("TMPDIR");
+  // NOLINTEND(concurrency-mt-unsafe)
   std::filesystem::path base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
   std::filesystem::path folder = base / (std::string(identifier) + "-" + std::to_string(::getuid()));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -265,7 +271,7 @@ shell::Result<std::filesystem::path> guard_folder(std::string_view identifier) {
 shell::Result<shell::ServiceSetup> SingleInstanceGuard::setup(shell::ServiceContext& context) {
   const InstanceHandover this_start{process_arguments(), working_directory()};
   if (on_second_instance_) {
-    on_handover_ = [callback = on_second_instance_, app = &context.app](InstanceHandover handover) {
+    on_handover_ = [callback = on_second_instance_, app = &context.app](const InstanceHandover& handover) {
       callback(*app, handover.arguments, handover.working_directory);
     };
   }

@@ -30,7 +30,7 @@ std::optional<shell::MouseButton> button_of(guint button) {
 
 shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::TrayIconOptions options) {
   if (options.icon.width <= 0 || options.icon.height <= 0 ||
-      options.icon.rgba.size() != static_cast<std::size_t>(options.icon.width * options.icon.height * 4)) {
+      options.icon.rgba.size() != static_cast<std::size_t>(options.icon.width) * static_cast<std::size_t>(options.icon.height) * 4) {
     return std::unexpected(std::string("app icon missing"));
   }
   std::unique_ptr<TrayIcon> tray(new TrayIcon(app, std::move(options)));

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   if (!hidden) xcb_map_window(connection, window);
   xcb_flush(connection);
 
-  std::printf("%u\n", window);
-  std::fflush(stdout);
+  (void)std::printf("%u\n", window);
+  (void)std::fflush(stdout);
   while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) std::free(event);
   xcb_disconnect(connection);
   return 0;

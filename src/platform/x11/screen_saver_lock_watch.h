@@ -6,8 +6,9 @@
 
 #include "src/probes/process_info.h"
 
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
+// GLib's own names, declared here so that this header does not pull in glib.h.
+typedef struct _GMainContext GMainContext;  // NOLINT(bugprone-reserved-identifier): GLib's tag name
+typedef struct _GMainLoop GMainLoop;        // NOLINT(bugprone-reserved-identifier): GLib's tag name
 
 namespace zembo::platform::x11 {
 

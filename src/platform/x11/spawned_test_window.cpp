@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 extern char** environ;
 
@@ -26,6 +27,7 @@ std::vector<std::string> environment_with_display(const char* display) {
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -51,7 +53,7 @@ std::expected<SpawnedProgram, std::string> SpawnedProgram::start(const std::stri
                                                                  const std::vector<std::string>& arguments,
                                                                  const char* display) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe(pipe_fds) != 0) return std::unexpected(std::string("pipe: ") + std::generic_category().message(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
@@ -71,7 +73,7 @@ std::expected<SpawnedProgram, std::string> SpawnedProgram::start(const std::stri
   ::close(pipe_fds[1]);
   if (failure != 0) {
     ::close(pipe_fds[0]);
-    return std::unexpected("cannot start " + program + ": " + std::strerror(failure));
+    return std::unexpected("cannot start " + program + ": " + std::generic_category().message(failure));
   }
   std::expected<std::string, std::string> line = read_first_line(pipe_fds[0], 10'000);
   ::close(pipe_fds[0]);

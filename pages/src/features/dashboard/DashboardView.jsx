@@ -121,6 +121,7 @@ export function DashboardView() {
   }, []);
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the loading state must show from the moment the host is asked; one extra render per tab or range change
     reload();
   }, [tab, range, reload]);
 

@@ -31,7 +31,8 @@ afterEach(() => {
 async function showOverlay({ settings = settingsRecord(), strict = false } = {}) {
   const view = render(strict ? <StrictMode><OverlayView /></StrictMode> : <OverlayView />);
   await settle(() => {
-    for (const _ of host.calls.filter((call) => call.command === "get_state")) host.answer("get_state", runtimeSnapshot());
+    const stateReads = host.calls.filter((call) => call.command === "get_state");
+    stateReads.forEach(() => host.answer("get_state", runtimeSnapshot()));
     while (host.pendingListenCount("state_changed") > 0) host.acceptListen("state_changed");
   });
   if (settings) await settle(() => host.answer("get_settings", settings));

@@ -34,7 +34,8 @@ afterEach(() => {
 async function showPage({ strict = false } = {}) {
   render(strict ? <StrictMode><WarningView /></StrictMode> : <WarningView />);
   await settle(() => {
-    for (const _ of host.calls.filter((call) => call.command === "get_state")) host.answer("get_state", runtimeSnapshot());
+    const stateReads = host.calls.filter((call) => call.command === "get_state");
+    stateReads.forEach(() => host.answer("get_state", runtimeSnapshot()));
     while (host.pendingListenCount("state_changed") > 0) host.acceptListen("state_changed");
   });
 }
