@@ -64,7 +64,7 @@ bool write_text(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) std::fprintf(stderr, "unable to write %s\n", file.c_str());
+  if (!out) (void)std::fprintf(stderr, "unable to write %s\n", file.c_str());
   return static_cast<bool>(out);
 }
 
@@ -76,7 +76,7 @@ bool write_png(const fs::path& file, int size) {
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
   g_object_unref(pixbuf);
   if (!saved) {
-    std::fprintf(stderr, "unable to write %s: %s\n", file.c_str(), error != nullptr ? error->message : "");
+    (void)std::fprintf(stderr, "unable to write %s: %s\n", file.c_str(), error != nullptr ? error->message : "");
     g_clear_error(&error);
   }
   return saved;
@@ -86,20 +86,20 @@ bool write_png(const fs::path& file, int size) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <output folder> <version of the build>\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s <output folder> <version of the build>\n", argv[0]);
     return 2;
   }
   const fs::path out = argv[1];
   const ApplicationConfig config = zembo::config::application_config({});
   if (config.package.version != argv[2]) {
-    std::fprintf(stderr, "the build's version %s is not the program's %.*s\n", argv[2],
+    (void)std::fprintf(stderr, "the build's version %s is not the program's %.*s\n", argv[2],
                  static_cast<int>(config.package.version.size()), config.package.version.data());
     return 1;
   }
   std::error_code error;
   fs::create_directories(out / "icons", error);
   if (error) {
-    std::fprintf(stderr, "unable to create %s: %s\n", (out / "icons").c_str(), error.message().c_str());
+    (void)std::fprintf(stderr, "unable to create %s: %s\n", (out / "icons").c_str(), error.message().c_str());
     return 1;
   }
   bool written = write_text(out / (std::string(config.identifier) + ".desktop"), desktop_entry(config)) &&

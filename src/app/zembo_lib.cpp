@@ -66,7 +66,7 @@ void handle_main_thread_failure(shell::AppHandle& app, const std::string& text) 
   if (auto state = app.state().try_get<state::ZemboState>()) {
     (void)state->storage.app_log("ERROR", message);
   } else {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    (void)std::fprintf(stderr, "%s\n", message.c_str());
   }
 }
 

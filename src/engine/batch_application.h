@@ -68,8 +68,7 @@ void run_logging_failures(state::ZemboState& state, Task&& task) noexcept {
   } catch (...) {
     try {
       log_scheduler_failure(state, shell::current_exception_text());
-    } catch (...) {
-      // The log is the last place to tell.
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the log is the last place to tell
     }
   }
 }

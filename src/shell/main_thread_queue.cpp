@@ -51,8 +51,7 @@ void MainThreadQueue::report(const std::string& text) noexcept {
   if (!report_failure_) return;
   try {
     report_failure_(text);
-  } catch (...) {
-    // Nowhere left to tell.
+  } catch (...) {  // NOLINT(bugprone-empty-catch): nowhere left to tell
   }
 }
 

@@ -77,6 +77,7 @@ std::string no_display_text() {
 }
 
 std::string display_lost_during_start_text() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): only read; the environment is written before the toolkit starts
   const char* display = std::getenv("DISPLAY");
   return std::string("lost the display during start-up: ") + (display != nullptr ? display : "");
 }
@@ -189,7 +190,7 @@ void GtkApp::report_main_thread_failure(const std::string& text) {
   if (definition_.main_thread_failure_handler) {
     definition_.main_thread_failure_handler(*this, text);
   } else {
-    std::fprintf(stderr, "a main-thread task failed: %s\n", text.c_str());
+    (void)std::fprintf(stderr, "a main-thread task failed: %s\n", text.c_str());
   }
 }
 
