@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test of Zembo: the C++ tests through CTest, window tests on a
-# private virtual display, ESLint and the page tests, clang-tidy, then a short
-# run of every fuzz target. Ends with one summary line.
+# private virtual display, ESLint and the page tests, a short run of every
+# fuzz target, and beside them all clang-tidy. Ends with one summary line.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,6 +23,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 passed=0
 failed=0
+
+# clang-tidy needs only the build just made. It runs beside the tests at the
+# lowest CPU priority, so it takes only what they leave idle (most of the
+# window tests wait on the display) and cannot slow a timed window test down.
+tidy_log=$(mktemp)
+chrt --idle 0 scripts/tidy.sh "$build" >"$tidy_log" 2>&1 &
+tidy_pid=$!
 
 ctest_log=$(mktemp)
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 2>&1 | tee "$ctest_log"
@@ -51,14 +58,6 @@ if [ -x pages/scripts/test.sh ]; then
   fi
 fi
 
-# clang-tidy over every C++ source of the build just made: one check, failed
-# by any finding.
-if scripts/tidy.sh "$build"; then
-  passed=$((passed + 1))
-else
-  failed=$((failed + 1))
-fi
-
 # Every fuzz target must still build and get through its seeds and a few
 # seconds of fuzzing; the long runs stay with scripts/fuzz.sh.
 counts=$(mktemp)
@@ -69,6 +68,16 @@ if [ -s "$counts" ]; then
   passed=$((passed + p))
   failed=$((failed + f))
 elif [ "$fuzz_rc" -ne 0 ]; then
+  failed=$((failed + 1))
+fi
+
+# clang-tidy over every C++ source: one check, failed by any finding.
+wait "$tidy_pid"
+tidy_rc=$?
+cat "$tidy_log"
+if [ "$tidy_rc" -eq 0 ]; then
+  passed=$((passed + 1))
+else
   failed=$((failed + 1))
 fi
 
