@@ -5,7 +5,9 @@
 
 #include "src/platform/gtk/bridge_script.h"
 #include "src/platform/gtk/gtk_app.h"
+#include "src/platform/gtk/gtk_page_bus.h"
 #include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/web_extension_folder.h"
 #include "src/shell/page_server.h"
 
 namespace zembo::platform {
@@ -58,7 +60,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   // context are held until then.
   webkit_script_message_reply_ref(reply);
   g_object_ref(script_context);
-  shell::BridgeReply respond = [reply, script_context](std::string envelope) {
+  shell::BridgeReply respond = [app = tag->app, reply, script_context](std::string envelope) {
+    app->page_bus().flush();
     JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
@@ -136,6 +139,10 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
   g_object_unref(data);
   webkit_memory_pressure_settings_free(pressure);
 
+  if (const auto folder = own_web_extension_folder()) {
+    webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
+    event_extension_found_ = true;
+  }
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_spell_checking_enabled(context_, FALSE);
   webkit_web_context_register_uri_scheme(context_, std::string(shell::page_scheme).c_str(), serve_request, &app_,
