@@ -261,12 +261,12 @@ process_ticks() {  # utime + stime of one process
   read -r -a f < <(sed 's/^.*) //' /proc/"$1"/stat 2>/dev/null || echo)
   [ ${#f[@]} -gt 12 ] && echo $((f[11] + f[12])) || echo 0
 }
-declare -A ticks0 pid_ticks0 pss_sum pss_min pss_max bus_sum private_sum
+declare -A ticks0 pid_ticks0 pss_sum pss_min pss_max bus_sum private_sum anonymous_sum
 t0=$(date +%s.%N)
 for name in "${names[@]}"; do
   ticks0[$name]=$(cpu_ticks "${program_pid[$name]}")
   for pid in $(tree "${program_pid[$name]}") $(tree "${bus_pid[$name]}"); do pid_ticks0[$pid]=$(process_ticks "$pid"); done
-  pss_sum[$name]=0 pss_min[$name]=0 pss_max[$name]=0 bus_sum[$name]=0 private_sum[$name]=0
+  pss_sum[$name]=0 pss_min[$name]=0 pss_max[$name]=0 bus_sum[$name]=0 private_sum[$name]=0 anonymous_sum[$name]=0
 done
 # Memory is the mean of a sample every ten seconds over the window.
 count=0
@@ -280,6 +280,7 @@ while :; do
     ((kib > pss_max[$name])) && pss_max[$name]=$kib
     bus_sum[$name]=$((bus_sum[$name] + $(pss_kib "${bus_pid[$name]}")))
     private_sum[$name]=$((private_sum[$name] + $(private_kib "${program_pid[$name]}")))
+    anonymous_sum[$name]=$((anonymous_sum[$name] + $(anonymous_kib "${program_pid[$name]}")))
   done
   count=$((count + 1))
   ((elapsed >= seconds)) && break
@@ -305,17 +306,18 @@ for name in "${names[@]}"; do
 done
 echo
 printf 'Side by side over %s s after %s s of settling, pointer moved every 2 s:\n' "$seconds" "$settle"
-printf '%-10s %9s %15s %8s %12s %11s %8s %12s\n' program "PSS MiB" "(min-max)" "x Zembo" "private MiB" "CPU % core" "x Zembo" "its bus MiB"
+printf '%-10s %9s %15s %8s %12s %9s %11s %8s %12s\n' program "PSS MiB" "(min-max)" "x Zembo" "private MiB" "anon MiB" "CPU % core" "x Zembo" "its bus MiB"
 for name in "${names[@]}"; do
   echo "$name $((pss_sum[$name] / count)) ${pss_min[$name]} ${pss_max[$name]}" \
-    "$(($(cpu_ticks "${program_pid[$name]}") - ticks0[$name])) $((bus_sum[$name] / count)) $((private_sum[$name] / count))"
+    "$(($(cpu_ticks "${program_pid[$name]}") - ticks0[$name])) $((bus_sum[$name] / count)) $((private_sum[$name] / count))" \
+    "$((anonymous_sum[$name] / count))"
 done | awk -v hz="$hz" -v t0="$t0" -v t1="$t1" '
   { name[NR] = $1; pss[NR] = $2 / 1024; lo[NR] = $3 / 1024; hi[NR] = $4 / 1024
-    cpu[NR] = 100 * $5 / hz / (t1 - t0); bus[NR] = $6 / 1024; private[NR] = $7 / 1024 }
+    cpu[NR] = 100 * $5 / hz / (t1 - t0); bus[NR] = $6 / 1024; private[NR] = $7 / 1024; anon[NR] = $8 / 1024 }
   END {
     for (i = 1; i <= NR; i++)
-      printf "%-10s %9.1f %15s %8.2f %12.1f %11.2f %8s %12.1f\n", name[i], pss[i], sprintf("(%.1f-%.1f)", lo[i], hi[i]),
-        pss[i] / pss[1], private[i], cpu[i], (cpu[1] > 0 ? sprintf("%.2f", cpu[i] / cpu[1]) : "-"), bus[i]
+      printf "%-10s %9.1f %15s %8.2f %12.1f %9.1f %11.2f %8s %12.1f\n", name[i], pss[i], sprintf("(%.1f-%.1f)", lo[i], hi[i]),
+        pss[i] / pss[1], private[i], anon[i], cpu[i], (cpu[1] > 0 ? sprintf("%.2f", cpu[i] / cpu[1]) : "-"), bus[i]
   }'
 if ((use_driver)); then
   echo

@@ -99,6 +99,38 @@ void BM_Flush(benchmark::State& state) {
 }
 BENCHMARK(BM_Flush)->Unit(benchmark::kMillisecond);
 
+// The tracking state the engine loop sends every 5 s: its pending-review
+// count opens a connection of its own each time. Beside it the same count on
+// a connection kept open, which is what keeping one would save.
+void BM_TrackingStatus(benchmark::State& state) {
+  TrackingEngine tracking(state);
+  if (!tracking.engine) return;
+  for (auto _ : state) {
+    auto status = tracking.engine->status();
+    if (!status) state.SkipWithError(status.error().display_text().c_str());
+    benchmark::DoNotOptimize(status);
+  }
+}
+BENCHMARK(BM_TrackingStatus)->Unit(benchmark::kMicrosecond);
+
+void BM_PendingReviewCountOnAnOpenConnection(benchmark::State& state) {
+  TrackingEngine tracking(state);
+  if (!tracking.engine) return;
+  auto connection = tracking.engine->repository().connect();
+  if (!connection) {
+    state.SkipWithError(connection.error().display_text().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto row = connection->query_first(
+        "SELECT count(*) FROM activity_sessions "
+        "WHERE status IN ('complete', 'partial') AND review_status = 'pending'");
+    if (!row) state.SkipWithError(row.error().display_text().c_str());
+    benchmark::DoNotOptimize(row);
+  }
+}
+BENCHMARK(BM_PendingReviewCountOnAnOpenConnection)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace zembo
 

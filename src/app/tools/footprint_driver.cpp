@@ -7,9 +7,12 @@
 // With "--engine" the state events come from the real engine loop instead
 // (scheduler, storage and activity engine on a private data folder, the X11
 // probe), and the loop thread's id is printed so its own CPU can be read.
+// With "--events-per-second N" the state events come N times a second, so
+// the cost of one delivery stands out from the process tree's resting cost.
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -122,7 +125,15 @@ bool start_engine(zembo::shell::AppHandle& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool with_engine = argc > 1 && std::strcmp(argv[1], "--engine") == 0;
+  bool with_engine = false;
+  unsigned events_per_second = 1;
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--engine") == 0) {
+      with_engine = true;
+    } else if (std::strcmp(argv[index], "--events-per-second") == 0 && index + 1 < argc) {
+      events_per_second = static_cast<unsigned>(std::max(1L, std::strtol(argv[++index], nullptr, 10)));
+    }
+  }
   (void)std::printf("main entered after %.0f ms\n", seconds_since_process_start() * 1000.0);
   zembo::app::ContextBuild context = zembo::app::build_context_on_large_stack(zembo::app::build_app_context);
   if (!context.context) {
@@ -137,7 +148,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   (void)std::printf("host built after %.0f ms\n", seconds_since_process_start() * 1000.0);
-  if (!with_engine) g_timeout_add_seconds(1, send_state, app->get());
+  if (!with_engine) {
+    if (events_per_second == 1) {
+      g_timeout_add_seconds(1, send_state, app->get());
+    } else {
+      g_timeout_add(1000 / events_per_second, send_state, app->get());
+    }
+  }
   (*app)->run([with_engine](zembo::shell::AppHandle& handle, const zembo::shell::RunEvent& event) {
     if (event.kind == zembo::shell::RunEvent::Kind::ready) {
       if (with_engine && !start_engine(handle)) (void)std::fprintf(stderr, "the engine could not start\n");

@@ -20,7 +20,7 @@ constexpr std::string_view script_body = R"js(
   const operation = (name, extra) => post(Object.assign({ kind: "operation", operation: name }, extra || {}));
   const handlers = new Map();
 
-  const deliver = (name, payloadText) => {
+  const deliverOne = (name, payloadText) => {
     const listening = handlers.get(name);
     if (!listening || listening.size === 0) return;
     let payload;
@@ -37,6 +37,13 @@ constexpr std::string_view script_body = R"js(
         console.error(error);
       }
     }
+  };
+
+  // The host hands over the events of one moment at once, as a flat
+  // array-like list: name, payload text, name, payload text, ... in the
+  // order it sent them.
+  const deliver = (events) => {
+    for (let index = 0; index + 1 < events.length; index += 2) deliverOne(String(events[index]), events[index + 1]);
   };
 
   const listen = (event, handler) => {

@@ -120,6 +120,11 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   // make it give back.
   // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+  // WebKit's own allocator returns free memory from a thread that wakes
+  // every 100 ms and sleeps for good only after 10 s without allocation, so
+  // the once-a-second page events kept it awake in every WebKit process:
+  // most of their CPU at rest. The system allocator has no such thread.
+  setenv("Malloc", "1", 0);
   {
     NoGlInThisProcess no_gl;
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());

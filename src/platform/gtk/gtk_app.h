@@ -64,6 +64,7 @@ class GtkApp final : public shell::AppHandle {
   shell::ListenerRegistry& listeners() { return listeners_; }
   shell::PageBridge& bridge() { return bridge_; }
   GtkWindowHost& window_host() { return *window_host_; }
+  GtkPageBus& page_bus() { return *page_bus_; }
   GdkPixbuf* window_icon() const { return window_icon_; }
   void dispatch_window_event(const std::string& label, shell::WindowEvent& event);
   TrayIcon* find_tray(std::string_view id);

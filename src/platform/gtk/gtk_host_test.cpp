@@ -213,6 +213,52 @@ TEST_F(GtkHost, EventsReachEveryListeningPageHiddenOnesIncluded) {
   EXPECT_TRUE(app->pages().emit("nobody_listens", "null"));
 }
 
+// Events sent while the main thread is busy with one piece of work reach
+// each listening page in one delivery, in the order they were sent, leaving
+// out only what the page does not listen to; work a page starts from an
+// event runs once the delivery is over.
+TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
+  wait_for_declared_pages();
+  const char* labels[] = {"quick", "settings", "dashboard"};
+  auto every_page_has = [&](std::size_t count) {
+    return pump_until([&] {
+      for (const char* label : labels) {
+        if (details(label, "delivered").size() < count) return false;
+      }
+      return true;
+    });
+  };
+  // From another thread, as the engine loop sends, all queued before the
+  // main thread runs any of it.
+  std::thread sender([&] {
+    ASSERT_TRUE(app->pages().emit("ping", "1"));
+    ASSERT_TRUE(app->pages().emit("nobody_listens", "0"));
+    ASSERT_TRUE(app->pages().emit("tick", R"({"n":2})"));
+    ASSERT_TRUE(app->pages().emit("ping", R"("3")"));
+  });
+  sender.join();
+  ASSERT_TRUE(every_page_has(3));
+  for (const char* label : labels) {
+    EXPECT_EQ(details(label, "delivered"),
+              (std::vector<std::string>{"1 ping 1", R"(1 tick {"n":2})", R"(1 ping "3")"}))
+        << label;
+  }
+
+  // Sent from the main thread, as a command's batch is; and an event sent
+  // once the last delivery is out goes in a delivery of its own.
+  ASSERT_TRUE(app->pages().emit("tick", "4"));
+  ASSERT_TRUE(app->pages().emit("ping", "5"));
+  ASSERT_TRUE(every_page_has(5));
+  ASSERT_TRUE(app->pages().emit("tick", "6"));
+  ASSERT_TRUE(every_page_has(6));
+  for (const char* label : labels) {
+    const auto seen = details(label, "delivered");
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 3, seen.end()),
+              (std::vector<std::string>{"2 tick 4", "2 ping 5", "3 tick 6"}))
+        << label;
+  }
+}
+
 TEST_F(GtkHost, PolicyBlocksInlineScriptFetchNavigationAndNewWindows) {
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
   sockaddr_in address{};

@@ -1,8 +1,9 @@
 // The program's own pages, as the build embeds them, in WebKit on the test
 // script's display: every declared page renders, reaches the host through
-// the bridge's drag handling, takes the desktop's colour scheme and learns
-// when its window is hidden and shown; and what only WebKit shows: how the
-// pause menu is drawn and opened, how a shown window's first frames look.
+// the bridge's drag handling, takes the desktop's colour scheme, learns
+// when its window is hidden and shown and receives every page event; and
+// what only WebKit shows: how the pause menu is drawn and opened, how a
+// shown window's first frames look.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "config/embedded_page_assets.h"
+#include "core/activity/activity_records.h"
+#include "core/json/json_codec.h"
+#include "core/scheduler/scheduler.h"
+#include "core/time/wall_clock.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
@@ -395,6 +400,58 @@ TEST_F(PageBundle, TheDashboardReadsAgainEachTimeItsWindowIsShown) {
   answers().erase("query_activity_dashboard");
   answers().erase("get_tracking_status");
   answers().erase("get_current_session");
+}
+
+
+// Every event reaches every page that listens to it, hidden or not, in the
+// order it was sent: a listener of the test's own in each page records what
+// its bridge hands over, and the quick panel, hidden all along, shows the
+// last state it was sent once its window is shown.
+TEST_F(PageBundle, EveryEventReachesEveryListeningPageHiddenOrNotInOrder) {
+  const char* rendered = "String(document.getElementById('root')?.childElementCount > 0)";
+  for (const char* label : pages) ASSERT_TRUE(pump_until([&] { return evaluate(label, rendered) == "true"; })) << label;
+  const std::string record =
+      "window.seen = [];"
+      "Promise.all(['state_changed', 'tracking_status_changed'].map((name) =>"
+      "  window.__ZEMBO__.listen(name, (payload) => window.seen.push(name + ' ' + payload.status))))"
+      "  .then(() => { window.recording = true; });"
+      "'listening'";
+  for (const char* label : pages) {
+    ASSERT_EQ(evaluate(label, "String(document.hidden)"), "true") << label;
+    ASSERT_EQ(evaluate(label, record), "listening") << label;
+    ASSERT_TRUE(pump_until([&] { return evaluate(label, "String(window.recording === true)") == "true"; })) << label;
+  }
+
+  // Snapshots as the engine makes them: breaks running, then paused.
+  const FixedWallClock clock(1'800'000'000'000);
+  Scheduler scheduler(Settings::defaults(), PersistedState::defaults_at(clock.now_epoch_ms()), clock);
+  const std::string running = json::to_compact_text(scheduler.snapshot(clock.now_epoch_ms()));
+  ASSERT_TRUE(scheduler.pause("indefinite", clock.now_epoch_ms()));
+  const std::string paused = json::to_compact_text(scheduler.snapshot(clock.now_epoch_ms()));
+  TrackingStatus tracking;
+  tracking.status = "Consent required";
+  // From another thread, as the engine loop sends; the tick no page listens to.
+  std::thread sender([&] {
+    ASSERT_TRUE(app->pages().emit("state_changed", running));
+    ASSERT_TRUE(app->pages().emit("break_tick", "null"));
+    ASSERT_TRUE(app->pages().emit("tracking_status_changed", json::to_compact_text(tracking)));
+  });
+  sender.join();
+  ASSERT_TRUE(pump_until([&] { return evaluate("quick", "String(window.seen.length)") == "2"; }));
+  ASSERT_TRUE(app->pages().emit("state_changed", paused));
+
+  const std::string expected = R"(["state_changed Protecting your focus","tracking_status_changed Consent required",)"
+                               R"("state_changed Paused"])";
+  for (const char* label : pages) {
+    EXPECT_TRUE(pump_until([&] { return evaluate(label, "JSON.stringify(window.seen)") == expected; }, 10s))
+        << label << " saw " << evaluate(label, "JSON.stringify(window.seen)");
+  }
+  ASSERT_TRUE(app->windows().show("quick"));
+  EXPECT_TRUE(pump_until(
+      [&] { return evaluate("quick", "String(document.body.innerText.includes('Paused until resumed'))") == "true"; },
+      10s))
+      << "the quick panel does not show the state it was sent while hidden";
+  ASSERT_TRUE(app->windows().hide("quick"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "config/content_security_policy.h"
 #include "src/platform/gtk/bridge_script.h"
 #include "src/platform/gtk/gtk_app.h"
+#include "src/platform/gtk/gtk_page_bus.h"
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/shell/page_server.h"
 
@@ -59,7 +60,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   // context are held until then.
   webkit_script_message_reply_ref(reply);
   g_object_ref(script_context);
-  shell::BridgeReply respond = [reply, script_context](const std::string& envelope) {
+  shell::BridgeReply respond = [app = tag->app, reply, script_context](const std::string& envelope) {
+    app->page_bus().flush();
     JSCValue* answer = jsc_value_new_string(script_context, envelope.c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);

@@ -15,10 +15,34 @@ document.querySelector("header").addEventListener("mousedown", (event) => {
 });
 document.addEventListener("mouseup", (event) => report("release", `${event.button} ${event.detail}`));
 
+// Events the host sends together reach the page in one delivery, one task:
+// counting the tasks shows the host-side test how the host grouped them.
+// Each event is reported from a promise reaction, as work a page starts from
+// an event runs: it must run once the delivery is over, with no other task
+// needed to set it going.
+let delivery = 0;
+let deliveryOpen = false;
+const deliveryNumber = () => {
+  if (!deliveryOpen) {
+    delivery += 1;
+    deliveryOpen = true;
+    Promise.resolve().then(() => {
+      deliveryOpen = false;
+    });
+  }
+  return delivery;
+};
+const recordDelivery = (name) => (payload) => {
+  const detail = `${deliveryNumber()} ${name} ${JSON.stringify(payload)}`;
+  Promise.resolve().then(() => report("delivered", detail));
+};
+
 async function main() {
   document.getElementById("label").textContent = `${host.label} ${location.hash}`;
   try {
     await host.listen("ping", (payload) => report("pong", JSON.stringify(payload)));
+    await host.listen("ping", recordDelivery("ping"));
+    await host.listen("tick", recordDelivery("tick"));
     report("listen", "accepted");
   } catch (text) {
     report("listen", `refused:${text}`);
