@@ -124,6 +124,7 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   // every 100 ms and sleeps for good only after 10 s without allocation, so
   // the once-a-second page events kept it awake in every WebKit process:
   // most of their CPU at rest. The system allocator has no such thread.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
   setenv("Malloc", "1", 0);
   {
     NoGlInThisProcess no_gl;

@@ -57,6 +57,9 @@ class DevelopmentBuild : public ::testing::Test {
     ASSERT_NE(mkdtemp(config_home.data()), nullptr);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
+    // A proxy in the environment (as on many build machines) that nothing
+    // answers: the pages must still come straight from the server.
+    setenv("http_proxy", "http://127.0.0.1:9", 1);
 
     server = new testing::LoopbackPageServer(ZEMBO_FIXTURE_PAGES_DIR);
     ASSERT_TRUE(server->start()) << server->error();

@@ -137,6 +137,10 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
   webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
   webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  // Our pages come from our own scheme or, in a development build, from a
+  // server on this machine; a proxy named in the environment must not get
+  // (and fail) the development server's requests.
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
   context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
                                              "memory-pressure-settings", pressure, nullptr));
   g_object_unref(data);
