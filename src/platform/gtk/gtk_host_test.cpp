@@ -561,10 +561,10 @@ TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
     auto [px, py] = title_bar();
     x.move_pointer(px, py);
     const std::size_t presses = seen("press");
-    x.press(1);
-    x.release(1);
-    x.press(1);
-    x.release(1);
+    for (int click = 1; click <= 2; ++click) {
+      ASSERT_TRUE(press_into_window()) << "press " << click << " never reached the window";
+      ASSERT_TRUE(release_into_window()) << "release " << click << " never reached the window";
+    }
     ASSERT_TRUE(pump_until([&] { return seen("press") == presses + 2; })) << [&] {
       std::string all;
       for (const std::string& d : details("warning", "press")) all += "press " + d + "\n";
@@ -572,14 +572,20 @@ TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
       return all;
     }();
   };
+  // How far apart the last two presses were on the server, for a page that
+  // counted them as two single clicks.
+  auto apart = [&] {
+    const auto& presses = taken.presses;
+    return std::to_string(presses[presses.size() - 1] - presses[presses.size() - 2]) + " ms apart";
+  };
   ASSERT_FALSE(maximized());
-  double_press();
-  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  ASSERT_NO_FATAL_FAILURE(double_press());
+  EXPECT_EQ(details("warning", "press").back(), "0 2") << apart();
   EXPECT_TRUE(pump_until(maximized, 5s)) << "a double press did not maximize";
   // Past the double-click time, so the next presses count from one again.
   pump_until([] { return false; }, 1500ms);
-  double_press();
-  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  ASSERT_NO_FATAL_FAILURE(double_press());
+  EXPECT_EQ(details("warning", "press").back(), "0 2") << apart();
   EXPECT_TRUE(pump_until([&] { return !maximized(); }, 5s)) << "a second double press did not restore";
 }
 
