@@ -620,14 +620,11 @@ TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
   options.tooltip = "Zembo";
   options.on_icon_event = [](shell::AppHandle&, const shell::TrayIconEvent& event) { tray_events.push_back(event); };
   ASSERT_TRUE(app->build_tray(options));
-  // GTK may hand the tray a second plug in place of its first; the last one
-  // docked is the icon.
-  ASSERT_TRUE(pump_until([] { return tray_host->docked_count() >= 1; })) << "the icon never docked in the tray";
-  pump_until([] { return false; }, 1s);
-  ASSERT_GE(tray_host->docked_count(), 1u);
+  ASSERT_TRUE(pump_until([] { return tray_host->icon_center("zembo-tray").has_value(); }))
+      << "the icon never docked in the tray";
 
   testing::XTestClient x;
-  const auto [ix, iy] = *tray_host->icon_center(tray_host->docked_count() - 1);
+  const auto [ix, iy] = *tray_host->icon_center("zembo-tray");
   x.move_pointer(ix, iy);
   x.press(1);
   ASSERT_TRUE(pump_until([] { return tray_events.size() == 1; }));
