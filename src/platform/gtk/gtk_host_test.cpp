@@ -561,9 +561,16 @@ TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
     auto [px, py] = title_bar();
     x.move_pointer(px, py);
     const std::size_t presses = seen("press");
-    for (int click = 1; click <= 2; ++click) {
-      ASSERT_TRUE(press_into_window()) << "press " << click << " never reached the window";
-      ASSERT_TRUE(release_into_window()) << "release " << click << " never reached the window";
+    {
+      // A double press quicker than the page answers, as it is for a person
+      // on a loaded machine: were the page to answer the first press while
+      // the test still holds it, the move it asks for would rightly take
+      // the release from the window.
+      PausedPages paused;
+      for (int click = 1; click <= 2; ++click) {
+        ASSERT_TRUE(press_into_window()) << "press " << click << " never reached the window";
+        ASSERT_TRUE(release_into_window()) << "release " << click << " never reached the window";
+      }
     }
     ASSERT_TRUE(pump_until([&] { return seen("press") == presses + 2; })) << [&] {
       std::string all;
