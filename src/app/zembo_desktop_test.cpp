@@ -363,9 +363,10 @@ TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   ASSERT_TRUE(tray.start(0, 0));
   ZemboProcess zembo = start({"--autostart"});
   ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
-  ASSERT_TRUE(tray.wait_for_icons(1, 30s)) << "the status icon never docked";
+  const auto icon = tray.wait_for_icon("zembo-tray", 30s);
+  ASSERT_TRUE(icon) << "the status icon never docked";
   const std::string saved_at_start = state_file()["lastSavedAt"];
-  const auto [icon_x, icon_y] = *tray.icon_center(0);
+  const auto [icon_x, icon_y] = *icon;
 
   desktop_.click(icon_x, icon_y, 1);
   EXPECT_TRUE(wait_shown("Zembo")) << "a left click shows the quick panel";

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -454,6 +456,40 @@ TEST_F(GtkHost, ClipboardWriteNeverWaitsForAClipboardManager) {
   g_free(text);
 }
 
+// The page's web processes, children of this one, stopped as a page too busy
+// to answer would be; they go on when this ends.
+class PausedPages {
+ public:
+  PausedPages() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream file(entry.path() / "stat");
+      std::string stat;
+      if (!std::getline(file, stat)) continue;
+      // "pid (name) state ppid ...", where the name is cut to 15 characters.
+      const auto name_start = stat.find('(');
+      const auto name_end = stat.rfind(')');
+      if (name_start == std::string::npos || name_end == std::string::npos) continue;
+      const std::string name = stat.substr(name_start + 1, name_end - name_start - 1);
+      std::istringstream rest(stat.substr(name_end + 1));
+      std::string state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent != getpid() || name != "WebKitWebProces") continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+      if (::kill(pid, SIGSTOP) == 0) stopped_.push_back(pid);
+    }
+  }
+  ~PausedPages() {
+    for (pid_t pid : stopped_) ::kill(pid, SIGCONT);
+  }
+  PausedPages(const PausedPages&) = delete;
+  PausedPages& operator=(const PausedPages&) = delete;
+  std::size_t count() const { return stopped_.size(); }
+
+ private:
+  std::vector<pid_t> stopped_;
+};
+
 class GtkHostPointer : public GtkHost {
  protected:
   // The drag test window, its title bar's middle, and a pointer of our own.
@@ -471,8 +507,43 @@ class GtkHostPointer : public GtkHost {
     ASSERT_TRUE(pump_until([] { return has_loaded("warning"); }));
     window = xid_of("warning");
     ASSERT_TRUE(pump_until([&] { return x.is_viewable(window) && x.geometry(window)->x == 500; }));
+    view = GTK_WIDGET(app->window_host().find("warning")->view);
+    for (const char* signal : {"button-press-event", "button-release-event"}) {
+      handlers.push_back(g_signal_connect(view, signal, G_CALLBACK(take_main_button), &taken));
+    }
   }
-  void TearDown() override { x.release(1); }
+  void TearDown() override {
+    x.release(1);
+    for (gulong handler : handlers) g_signal_handler_disconnect(view, handler);
+  }
+
+  // The main button's presses and releases as the window's view took them,
+  // with the server's time of each press.
+  struct Taken {
+    std::vector<guint32> presses;
+    std::size_t releases = 0;
+  };
+  static gboolean take_main_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* taken = static_cast<Taken*>(data);
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS) taken->presses.push_back(event->time);
+    if (event->button == 1 && event->type == GDK_BUTTON_RELEASE) ++taken->releases;
+    return FALSE;
+  }
+
+  // Each runs the loop until the window has taken the input, as a person
+  // goes on only after the last click landed. The window manager holds a
+  // press on a window until its click to focus is done, and the X server
+  // can drop input sent while it lets that press through.
+  bool press_into_window() {
+    const std::size_t before = taken.presses.size();
+    x.press(1);
+    return pump_until([&] { return taken.presses.size() > before; }, 5s);
+  }
+  bool release_into_window() {
+    const std::size_t before = taken.releases;
+    x.release(1);
+    return pump_until([&] { return taken.releases > before; }, 5s);
+  }
 
   std::pair<int, int> title_bar() {
     const auto place = *x.geometry(window);
@@ -482,6 +553,9 @@ class GtkHostPointer : public GtkHost {
 
   testing::XTestClient x;
   xcb_window_t window = 0;
+  GtkWidget* view = nullptr;
+  std::vector<gulong> handlers;
+  Taken taken;
 };
 
 TEST_F(GtkHostPointer, PressingTheTitleBarDragsTheWindow) {
@@ -533,10 +607,17 @@ TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
     auto [px, py] = title_bar();
     x.move_pointer(px, py);
     const std::size_t presses = seen("press");
-    x.press(1);
-    x.release(1);
-    x.press(1);
-    x.release(1);
+    {
+      // A double press quicker than the page answers, as it is for a person
+      // on a loaded machine: were the page to answer the first press while
+      // the test still holds it, the move it asks for would rightly take
+      // the release from the window.
+      PausedPages paused;
+      for (int click = 1; click <= 2; ++click) {
+        ASSERT_TRUE(press_into_window()) << "press " << click << " never reached the window";
+        ASSERT_TRUE(release_into_window()) << "release " << click << " never reached the window";
+      }
+    }
     ASSERT_TRUE(pump_until([&] { return seen("press") == presses + 2; })) << [&] {
       std::string all;
       for (const std::string& d : details("warning", "press")) all += "press " + d + "\n";
@@ -544,15 +625,44 @@ TEST_F(GtkHostPointer, ADoublePressOnTheTitleBarTogglesMaximize) {
       return all;
     }();
   };
+  // How far apart the last two presses were on the server, for a page that
+  // counted them as two single clicks.
+  auto apart = [&] {
+    const auto& presses = taken.presses;
+    return std::to_string(presses[presses.size() - 1] - presses[presses.size() - 2]) + " ms apart";
+  };
   ASSERT_FALSE(maximized());
-  double_press();
-  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  ASSERT_NO_FATAL_FAILURE(double_press());
+  EXPECT_EQ(details("warning", "press").back(), "0 2") << apart();
   EXPECT_TRUE(pump_until(maximized, 5s)) << "a double press did not maximize";
   // Past the double-click time, so the next presses count from one again.
   pump_until([] { return false; }, 1500ms);
-  double_press();
-  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  ASSERT_NO_FATAL_FAILURE(double_press());
+  EXPECT_EQ(details("warning", "press").back(), "0 2") << apart();
   EXPECT_TRUE(pump_until([&] { return !maximized(); }, 5s)) << "a second double press did not restore";
+}
+
+TEST_F(GtkHostPointer, ADragAskedForAfterTheNextPressIsDownStartsNoMove) {
+  // A page busy while a double press lands asks to drag for its first press
+  // when the second one holds the button; the move would take that press
+  // from the page, and the window would follow the pointer.
+  x.watch_root_messages();
+  auto [px, py] = title_bar();
+  x.move_pointer(px, py);
+  const std::size_t presses = seen("press");
+  {
+    PausedPages paused;
+    ASSERT_GT(paused.count(), 0u) << "no web process to pause";
+    ASSERT_TRUE(press_into_window());
+    ASSERT_TRUE(release_into_window());
+    ASSERT_TRUE(press_into_window());
+  }
+  // The page reports each press after its own drag request.
+  ASSERT_TRUE(pump_until([&] { return seen("press") == presses + 2; }));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_EQ(x.root_messages("_NET_WM_MOVERESIZE", window), 0u) << "the host asked the window manager for a move";
+  EXPECT_EQ(details("warning", "press").back(), "0 2");
+  EXPECT_TRUE(release_into_window()) << "the window manager took the release";
 }
 
 TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
@@ -563,14 +673,11 @@ TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
   options.tooltip = "Zembo";
   options.on_icon_event = [](shell::AppHandle&, const shell::TrayIconEvent& event) { tray_events.push_back(event); };
   ASSERT_TRUE(app->build_tray(options));
-  // GTK may hand the tray a second plug in place of its first; the last one
-  // docked is the icon.
-  ASSERT_TRUE(pump_until([] { return tray_host->docked_count() >= 1; })) << "the icon never docked in the tray";
-  pump_until([] { return false; }, 1s);
-  ASSERT_GE(tray_host->docked_count(), 1u);
+  ASSERT_TRUE(pump_until([] { return tray_host->icon_center("zembo-tray").has_value(); }))
+      << "the icon never docked in the tray";
 
   testing::XTestClient x;
-  const auto [ix, iy] = *tray_host->icon_center(tray_host->docked_count() - 1);
+  const auto [ix, iy] = *tray_host->icon_center("zembo-tray");
   x.move_pointer(ix, iy);
   x.press(1);
   ASSERT_TRUE(pump_until([] { return tray_events.size() == 1; }));

@@ -56,6 +56,32 @@ void fullscreen_where_placed(GtkWindow* window) {
   gtk_window_fullscreen(window);
 }
 
+gboolean on_view_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button != 1) return FALSE;
+  auto* window = static_cast<PageWindow*>(data);
+  switch (event->type) {
+    case GDK_BUTTON_PRESS: {
+      // A press that makes a double or triple click has that event queued
+      // right behind it.
+      GdkEvent* next = gdk_event_peek();
+      const bool repeated = next != nullptr && (next->type == GDK_2BUTTON_PRESS || next->type == GDK_3BUTTON_PRESS);
+      if (next != nullptr) gdk_event_free(next);
+      window->main_press = repeated ? PageWindow::MainPress::repeated : PageWindow::MainPress::first;
+      break;
+    }
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+      window->main_press = PageWindow::MainPress::repeated;
+      break;
+    case GDK_BUTTON_RELEASE:
+      window->main_press = PageWindow::MainPress::none;
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 shell::Result<void> PageWindowActions::hide() {
@@ -71,7 +97,10 @@ shell::Result<void> PageWindowActions::minimize() {
 shell::Result<void> PageWindowActions::start_dragging() {
   // The page's message arrives after a round trip. A move is handed to the
   // window manager only while the press that started it is still held: a
-  // click already released would leave the window stuck to the pointer.
+  // click already released would leave the window stuck to the pointer. A
+  // press of the same run that came after it would be taken from the page,
+  // whose double press then never lands; that one asks for its own action.
+  if (window_.main_press != PageWindow::MainPress::first) return {};
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.window));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.window));
@@ -187,6 +216,9 @@ shell::Result<void> GtkWindowHost::build_on_main(const shell::WindowOptions& opt
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
 
+  // Ahead of the view's own handlers, which take every press.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button), record.get());
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_view_button), record.get());
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);

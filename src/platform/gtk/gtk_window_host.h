@@ -20,6 +20,10 @@ struct PageWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   shell::ListenerRegistry::ViewId view_id = 0;
+  // The main button's last press on the view while it holds the button: the
+  // first of a run of clicks, or a second or third one.
+  enum class MainPress { none, first, repeated };
+  MainPress main_press = MainPress::none;
 };
 
 // What a page may do to its own window; runs on the main thread.

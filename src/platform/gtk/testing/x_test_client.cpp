@@ -2,6 +2,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -167,6 +168,27 @@ void XTestClient::hold_selection(const std::string& selection) {
   }
   xcb_set_selection_owner(connection_, own_window_, atom(selection), XCB_CURRENT_TIME);
   flush();
+}
+
+void XTestClient::watch_root_messages() {
+  // Messages to the window manager are sent for substructure redirection and
+  // notification, so a client selecting the latter gets a copy.
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+  flush();
+}
+
+std::size_t XTestClient::root_messages(const std::string& type, xcb_window_t window) {
+  const xcb_atom_t wanted = atom(type);  // its reply comes after every event sent before it
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+      const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      root_messages_.emplace_back(message->type, message->window);
+    }
+    std::free(event);
+  }
+  return static_cast<std::size_t>(
+      std::count(root_messages_.begin(), root_messages_.end(), std::pair{wanted, window}));
 }
 
 void XTestClient::flush() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zembo::platform::testing {
@@ -59,6 +60,13 @@ class XTestClient {
   // for it, like a clipboard manager that hangs.
   void hold_selection(const std::string& selection);
 
+  // From now on, keeps the client messages that programs send to the root
+  // window, where requests to the window manager go.
+  void watch_root_messages();
+  // How many messages of `type` about `window` came since watching began,
+  // counting all the server had sent before this call.
+  std::size_t root_messages(const std::string& type, xcb_window_t window);
+
   void flush();
 
  private:
@@ -67,6 +75,7 @@ class XTestClient {
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t own_window_ = 0;
+  std::vector<std::pair<xcb_atom_t, xcb_window_t>> root_messages_;  // type and window
 };
 
 }  // namespace zembo::platform::testing

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zembo::platform::testing {
@@ -92,8 +93,10 @@ void XEmbedTrayHost::serve() {
       } else if (type == XCB_DESTROY_NOTIFY) {
         forget(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
       } else if (type == XCB_UNMAP_NOTIFY) {
-        // Hidden by its program: no longer an icon to click.
-        forget(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+        // Hidden by its program: no longer an icon to click. The icon's own
+        // window also reports the unmapping that docking it may cause.
+        auto* hidden = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+        if (hidden->event == tray_) forget(hidden->window);
       } else if (type == XCB_REPARENT_NOTIFY) {
         // An icon taken out of the tray (GTK does so before it drops one).
         auto* moved = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
@@ -115,6 +118,22 @@ void XEmbedTrayHost::forget(xcb_window_t icon) {
 
 void XEmbedTrayHost::dock(xcb_window_t icon) {
   xcb_connection_t* c = x_.connection();
+  // Follows the icon's window before anything else, so its end is seen even
+  // before it is docked; one already gone (GTK drops a window right after
+  // asking to dock it when it renames the icon) is no icon.
+  const std::uint32_t follow = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  if (xcb_generic_error_t* gone =
+          xcb_request_check(c, xcb_change_window_attributes_checked(c, icon, XCB_CW_EVENT_MASK, &follow))) {
+    std::free(gone);
+    return;
+  }
+  std::string name;
+  if (auto* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, icon, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr)) {
+    const auto* text = static_cast<const char*>(xcb_get_property_value(reply));
+    name.assign(text, strnlen(text, static_cast<std::size_t>(xcb_get_property_value_length(reply))));
+    std::free(reply);
+  }
   // The first free place from the left.
   std::int16_t left = 0;
   {
@@ -137,7 +156,7 @@ void XEmbedTrayHost::dock(xcb_window_t icon) {
   xcb_send_event(c, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&embedded));
   x_.flush();
   std::lock_guard lock(mutex_);
-  icons_.push_back({icon, left});
+  icons_.push_back({icon, left, std::move(name)});
 }
 
 std::size_t XEmbedTrayHost::docked_count() {
@@ -145,19 +164,22 @@ std::size_t XEmbedTrayHost::docked_count() {
   return icons_.size();
 }
 
-std::optional<std::pair<int, int>> XEmbedTrayHost::icon_center(std::size_t index) {
+std::optional<std::pair<int, int>> XEmbedTrayHost::icon_center(const std::string& name) {
   std::lock_guard lock(mutex_);
-  if (index >= icons_.size()) return std::nullopt;
-  return std::pair{x_position_ + icons_[index].left + icon_size / 2, y_position_ + icon_size / 2};
+  for (const Docked& docked : icons_) {
+    if (docked.name == name) return std::pair{x_position_ + docked.left + icon_size / 2, y_position_ + icon_size / 2};
+  }
+  return std::nullopt;
 }
 
-bool XEmbedTrayHost::wait_for_icons(std::size_t count, std::chrono::milliseconds limit) {
+std::optional<std::pair<int, int>> XEmbedTrayHost::wait_for_icon(const std::string& name,
+                                                                 std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (docked_count() < count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  while (true) {
+    if (auto center = icon_center(name)) return center;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(20ms);
   }
-  return true;
 }
 
 }  // namespace zembo::platform::testing

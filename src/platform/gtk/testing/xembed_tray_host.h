@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,10 +28,14 @@ class XEmbedTrayHost {
 
   // Icons docked and still shown, in docking order.
   std::size_t docked_count();
-  // Where to click the n-th docked icon, in root coordinates.
-  std::optional<std::pair<int, int>> icon_center(std::size_t index);
-  // Waits until `count` icons are docked; false when the time is up.
-  bool wait_for_icons(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Where to click the docked icon whose window is named `name`, in root
+  // coordinates. The name is the first part of the window's WM_CLASS, which
+  // GTK sets from a status icon's name; GTK gives the tray a new window when
+  // it names an icon already docked, and drops the first one.
+  std::optional<std::pair<int, int>> icon_center(const std::string& name);
+  // Waits until an icon named `name` is docked; nullopt when the time is up.
+  std::optional<std::pair<int, int>> wait_for_icon(const std::string& name,
+                                                   std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
   void serve();
@@ -40,6 +45,7 @@ class XEmbedTrayHost {
   struct Docked {
     xcb_window_t window;
     std::int16_t left;
+    std::string name;
   };
 
   XTestClient x_;
