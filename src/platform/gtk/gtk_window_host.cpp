@@ -60,6 +60,7 @@ void fullscreen_where_placed(GtkWindow* window) {
 
 shell::Result<void> PageWindowActions::hide() {
   gtk_widget_hide(GTK_WIDGET(window_.window));
+  window_.first_frame.release();
   return {};
 }
 
@@ -256,7 +257,7 @@ std::vector<std::string> GtkWindowHost::window_labels() {
 
 shell::Result<void> GtkWindowHost::show(std::string_view label) {
   return act(label, [](PageWindow& w) -> shell::Result<void> {
-    gtk_widget_show(GTK_WIDGET(w.window));
+    w.first_frame.show(w.window, w.view);
     return {};
   });
 }
@@ -264,6 +265,7 @@ shell::Result<void> GtkWindowHost::show(std::string_view label) {
 shell::Result<void> GtkWindowHost::hide(std::string_view label) {
   return act(label, [](PageWindow& w) -> shell::Result<void> {
     gtk_widget_hide(GTK_WIDGET(w.window));
+    w.first_frame.release();
     return {};
   });
 }

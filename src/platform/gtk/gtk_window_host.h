@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "src/platform/gtk/fresh_first_frame.h"
 #include "src/platform/gtk/page_views.h"
 #include "src/shell/page_bridge.h"
 #include "src/shell/window_host.h"
@@ -20,6 +21,7 @@ struct PageWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   shell::ListenerRegistry::ViewId view_id = 0;
+  FreshFirstFrame first_frame;
 };
 
 // What a page may do to its own window; runs on the main thread.
