@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,47 @@ GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
   return window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window->window));
 }
 
+// The colour at (x, y) of the first frame the window draws from now on, read
+// back from the X server right after GTK has handed that frame over: what
+// reached the screen, whatever the page meant to draw.
+class FirstDrawnFrame {
+ public:
+  FirstDrawnFrame(GtkWindow* window, int x, int y)
+      : window_(window), clock_(gtk_widget_get_frame_clock(GTK_WIDGET(window))), x_(x), y_(y) {
+    draw_handler_ = g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+    paint_handler_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(on_after_paint), this);
+  }
+  ~FirstDrawnFrame() {
+    g_signal_handler_disconnect(window_, draw_handler_);
+    g_signal_handler_disconnect(clock_, paint_handler_);
+  }
+  FirstDrawnFrame(const FirstDrawnFrame&) = delete;
+  FirstDrawnFrame& operator=(const FirstDrawnFrame&) = delete;
+
+  const std::optional<Rgb>& colour() const { return colour_; }
+
+ private:
+  static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self) {
+    static_cast<FirstDrawnFrame*>(self)->drawn_ = true;
+    return FALSE;
+  }
+  // The frame clock ticks while nothing is drawn too.
+  static void on_after_paint(GdkFrameClock*, gpointer data) {
+    auto* self = static_cast<FirstDrawnFrame*>(data);
+    if (!self->drawn_ || self->colour_) return;
+    self->colour_ = pixel_of(gtk_widget_get_window(GTK_WIDGET(self->window_)), self->x_, self->y_);
+  }
+
+  GtkWindow* window_;
+  GdkFrameClock* clock_;
+  int x_;
+  int y_;
+  gulong draw_handler_ = 0;
+  gulong paint_handler_ = 0;
+  bool drawn_ = false;
+  std::optional<Rgb> colour_;
+};
+
 // Chromium draws a closed list without a border and background of its own
 // once the page gives it none; WebKitGTK draws a grey button with its own
 // border unless the page turns the native look off. The picture is for
@@ -313,9 +355,10 @@ TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
 // page when "visibilitychange" returns and at the first frame the page draws
 // (its first animation frame), and then on the screen.
 //
-// Not checked, as no page can change it: when a window is shown again WebKit
-// first draws once more the last frame it had before the window was hidden,
-// here the blink break, unless the page's new frame is there before it.
+// The window must also put that frame on the screen first: a web view keeps
+// the last frame it had when its window was hidden, here the blink break,
+// and paints it as soon as the window is shown, before the page's new frame
+// reaches it, unless the host holds the window's drawing back.
 TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
   answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
   shell::WindowOptions options;
@@ -331,18 +374,24 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
   GdkWindow* window = gdk_window_of("overlay-0", *app);
   ASSERT_NE(window, nullptr);
   const std::string shell_class = "document.querySelector('main').className";
+  const auto scene_panel = [&] {
+    return css_colour(
+        evaluate("overlay-0", "getComputedStyle(document.querySelector('main')).getPropertyValue('--scene-panel')"));
+  };
+  // On the scene's right-hand panel, below the illustration.
+  const int panel_x = 700;
+  const int panel_y = 690;
   const auto scene_drawn = [&](const std::string& break_id) {
     if (!pump_until([&] { return evaluate("overlay-0", shell_class).find("overlay-shell--" + break_id) != std::string::npos; })) {
       return false;
     }
-    // On the scene's right-hand panel, below the illustration.
-    const Rgb panel = css_colour(
-        evaluate("overlay-0", "getComputedStyle(document.querySelector('main')).getPropertyValue('--scene-panel')"));
-    return panel != Rgb{} && pump_until([&] { return pixel_of(window, 700, 690) == panel; }, 10s);
+    const Rgb panel = scene_panel();
+    return panel != Rgb{} && pump_until([&] { return pixel_of(window, panel_x, panel_y) == panel; }, 10s);
   };
 
   show_with_state("overlay-0", runtime_snapshot(active_break("blink", "Blink", "mint")));
   ASSERT_TRUE(scene_drawn("blink"));
+  const Rgb blink_panel = scene_panel();
 
   // The break ends as the host ends it: the window is hidden, then the state
   // without a break follows. The next break reaches the page while its window
@@ -364,11 +413,17 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
                      "}, { once: true });"
                      "'listening'"),
             "listening");
+  FirstDrawnFrame first_drawn(app->window_host().find("overlay-0")->window, panel_x, panel_y);
   ASSERT_TRUE(app->windows().show("overlay-0"));
   EXPECT_TRUE(scene_drawn("lookaway"));
   EXPECT_EQ(evaluate("overlay-0", "shownScenes.join(' | ')"),
             "handed over: overlay-shell overlay-shell--lookaway accent-sky | "
             "first frame: overlay-shell overlay-shell--lookaway accent-sky");
+  ASSERT_TRUE(first_drawn.colour().has_value());
+  const Rgb lookaway_panel = scene_panel();
+  ASSERT_NE(lookaway_panel, blink_panel);
+  EXPECT_EQ(text_of(*first_drawn.colour()), text_of(lookaway_panel))
+      << (*first_drawn.colour() == blink_panel ? "the window first drew the blink break again" : "");
 
   ASSERT_TRUE(app->windows().hide("overlay-0"));
   answers().erase("get_settings");

@@ -86,6 +86,7 @@ gboolean on_view_button(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 shell::Result<void> PageWindowActions::hide() {
   gtk_widget_hide(GTK_WIDGET(window_.window));
+  window_.first_frame.release();
   return {};
 }
 
@@ -288,7 +289,7 @@ std::vector<std::string> GtkWindowHost::window_labels() {
 
 shell::Result<void> GtkWindowHost::show(std::string_view label) {
   return act(label, [](PageWindow& w) -> shell::Result<void> {
-    gtk_widget_show(GTK_WIDGET(w.window));
+    w.first_frame.show(w.window, w.view);
     return {};
   });
 }
@@ -296,6 +297,7 @@ shell::Result<void> GtkWindowHost::show(std::string_view label) {
 shell::Result<void> GtkWindowHost::hide(std::string_view label) {
   return act(label, [](PageWindow& w) -> shell::Result<void> {
     gtk_widget_hide(GTK_WIDGET(w.window));
+    w.first_frame.release();
     return {};
   });
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "src/platform/gtk/fresh_first_frame.h"
 #include "src/platform/gtk/page_views.h"
 #include "src/shell/page_bridge.h"
 #include "src/shell/window_host.h"
@@ -24,6 +25,7 @@ struct PageWindow {
   // first of a run of clicks, or a second or third one.
   enum class MainPress { none, first, repeated };
   MainPress main_press = MainPress::none;
+  FreshFirstFrame first_frame;
 };
 
 // What a page may do to its own window; runs on the main thread.
