@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/testing/loopback_page_server.h"
+#include "src/platform/gtk/testing/fixture_page_reports.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/page_script.h"
 
@@ -25,28 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Report {
-  std::string label;
-  std::string what;
-  std::string detail;
-};
-
-std::vector<Report> reports;      // main thread only
-std::vector<std::string> loaded;  // labels whose fixture finished
+testing::FixturePageReports fixture;  // main thread only
 
 std::optional<shell::CommandAnswer> fixture_commands(shell::AppHandle&, const shell::PageCommand& command) {
-  const nlohmann::json args = nlohmann::json::parse(command.args_json);
-  if (command.name == "report") {
-    reports.push_back({command.window_label, args.at("what"), args.at("detail")});
-    return std::string("null");
-  }
-  if (command.name == "fixture_loaded") {
-    loaded.push_back(command.window_label);
-    return std::string("null");
-  }
-  if (command.name == "echo") return command.args_json;
-  if (command.name == "fail") return std::unexpected(std::string("Unknown break: x"));
-  return std::nullopt;
+  return fixture.answer(command);
 }
 
 class DevelopmentBuild : public ::testing::Test {
@@ -80,18 +62,12 @@ class DevelopmentBuild : public ::testing::Test {
   static bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     return testing::pump_main_loop_until(done, limit);
   }
-  static bool has_loaded(std::string_view label) {
-    return std::find(loaded.begin(), loaded.end(), label) != loaded.end();
-  }
+  static bool has_loaded(std::string_view label) { return fixture.has_loaded(label); }
   static std::vector<std::string> details(std::string_view label, std::string_view what) {
-    std::vector<std::string> found;
-    for (const Report& report : reports) {
-      if (report.label == label && report.what == what) found.push_back(report.detail);
-    }
-    return found;
+    return fixture.details(label, what);
   }
   static void wait_for_declared_pages() {
-    ASSERT_TRUE(pump_until([] { return has_loaded("quick") && has_loaded("settings") && has_loaded("dashboard"); }))
+    ASSERT_TRUE(pump_until([] { return fixture.declared_pages_loaded(); }))
         << "the declared pages did not finish loading";
   }
   static std::string uri_of(std::string_view label) {

@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
@@ -30,6 +29,7 @@
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/notification_service.h"
 #include "src/platform/gtk/process_info.h"
+#include "src/platform/gtk/testing/fixture_page_reports.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/stand_in_notification_service.h"
@@ -43,31 +43,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Report {
-  std::string label;
-  std::string what;
-  std::string detail;
-};
-
-std::vector<Report> reports;         // main thread only
-std::vector<std::string> loaded;     // labels whose fixture finished
+testing::FixturePageReports fixture;  // main thread only
 std::vector<shell::RunEvent::Kind> run_events;
 std::vector<shell::TrayIconEvent> tray_events;
 std::vector<std::string> main_thread_failures;  // main thread only
 
 std::optional<shell::CommandAnswer> fixture_commands(shell::AppHandle&, const shell::PageCommand& command) {
-  const nlohmann::json args = nlohmann::json::parse(command.args_json);
-  if (command.name == "report") {
-    reports.push_back({command.window_label, args.at("what"), args.at("detail")});
-    return std::string("null");
-  }
-  if (command.name == "fixture_loaded") {
-    loaded.push_back(command.window_label);
-    return std::string("null");
-  }
-  if (command.name == "echo") return command.args_json;
-  if (command.name == "fail") return std::unexpected(std::string("Unknown break: x"));
-  return std::nullopt;
+  return fixture.answer(command);
 }
 
 std::string temporary_folder(const char* name) {
@@ -113,18 +95,12 @@ class GtkHost : public ::testing::Test {
     return testing::pump_main_loop_until(done, limit);
   }
 
-  static bool has_loaded(std::string_view label) {
-    return std::find(loaded.begin(), loaded.end(), label) != loaded.end();
-  }
+  static bool has_loaded(std::string_view label) { return fixture.has_loaded(label); }
   static std::vector<std::string> details(std::string_view label, std::string_view what) {
-    std::vector<std::string> found;
-    for (const Report& report : reports) {
-      if (report.label == label && report.what == what) found.push_back(report.detail);
-    }
-    return found;
+    return fixture.details(label, what);
   }
   static void wait_for_declared_pages() {
-    ASSERT_TRUE(pump_until([] { return has_loaded("quick") && has_loaded("settings") && has_loaded("dashboard"); }))
+    ASSERT_TRUE(pump_until([] { return fixture.declared_pages_loaded(); }))
         << "the declared pages did not finish loading";
   }
 
@@ -303,7 +279,7 @@ TEST_F(GtkHost, PageHidesItsOwnWindowOnlyWhereGranted) {
   }
   ASSERT_TRUE(pump_until([] { return has_loaded("overlay-5") && has_loaded("main"); })) << [] {
     std::string seen;
-    for (const Report& report : reports) seen += report.label + " " + report.what + " " + report.detail + "\n";
+    for (const testing::FixtureReport& report : fixture.all()) seen += report.label + " " + report.what + " " + report.detail + "\n";
     return seen;
   }();
   EXPECT_EQ(details("overlay-5", "hide"), std::vector<std::string>{"done"});
