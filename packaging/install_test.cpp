@@ -1,8 +1,9 @@
 // What the package installs, installed into a folder of the test's own with
-// `cmake --install`: exactly the executable, its desktop entry and its
-// icons; the entry as the desktop's own validator reads it; the icons as
-// PNG files of their sizes; and the installed program started as a user
-// would, with private folders on the test script's virtual display.
+// `cmake --install`: exactly the executable, its web-process module, its
+// desktop entry and its icons; the entry as the desktop's own validator
+// reads it; the icons as PNG files of their sizes; and the installed program
+// started as a user would, with private folders on the test script's virtual
+// display.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -120,9 +121,10 @@ class Installed : public ::testing::Test {
   static inline fs::path* prefix = nullptr;
 };
 
-TEST_F(Installed, ExactlyTheExecutableItsDesktopEntryAndItsIcons) {
+TEST_F(Installed, ExactlyTheExecutableItsModuleItsDesktopEntryAndItsIcons) {
   EXPECT_EQ(files_below(*prefix), (std::vector<std::string>{
                                       "bin/zembo",
+                                      "lib/zembo/web-extensions/libzembo-page-events.so",
                                       "share/applications/com.dunmo.zembo.desktop",
                                       "share/icons/hicolor/128x128/apps/com.dunmo.zembo.png",
                                       "share/icons/hicolor/256x256/apps/com.dunmo.zembo.png",

@@ -20,11 +20,12 @@
 //                          host has accepted the registration. handler(payload)
 //                          gets the parsed JSON payload of every delivery of that
 //                          event name; hidden pages receive events too.
-//   __deliver(events)      called by the host (the list passed as a function
-//                          argument, never spliced into script text) with a
-//                          flat array-like list [name, payloadText, name,
-//                          payloadText, ...]: the events of one moment, each
-//                          delivered to the page's listeners in that order.
+//   __deliver(events)      called by the host (through its web-process
+//                          extension, or as a function call with arguments;
+//                          never spliced into script text) with a flat array
+//                          [name, payloadText, name, payloadText, ...]: the
+//                          events of one moment, each delivered to the page's
+//                          listeners in that order.
 //   hideWindow()           Promise<void>: hides the page's own window.
 //   minimizeWindow()       Promise<void>: minimizes the page's own window.
 //

@@ -39,9 +39,9 @@ constexpr std::string_view script_body = R"js(
     }
   };
 
-  // The host hands over the events of one moment at once, as a flat
-  // array-like list: name, payload text, name, payload text, ... in the
-  // order it sent them.
+  // The host hands over the events of one moment at once, as a flat list
+  // (an array, or an array-like object from a script call): name, payload
+  // text, name, payload text, ... in the order it sent them.
   const deliver = (events) => {
     for (let index = 0; index + 1 < events.length; index += 2) deliverOne(String(events[index]), events[index + 1]);
   };

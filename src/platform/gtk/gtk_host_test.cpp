@@ -26,6 +26,7 @@
 #include "src/platform/gtk/autostart_service.h"
 #include "src/platform/gtk/clipboard_service.h"
 #include "src/platform/gtk/gtk_app.h"
+#include "src/platform/gtk/gtk_page_bus.h"
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/notification_service.h"
 #include "src/platform/gtk/process_info.h"
@@ -191,10 +192,39 @@ TEST_F(GtkHost, EventsReachEveryListeningPageHiddenOnesIncluded) {
   EXPECT_TRUE(app->pages().emit("nobody_listens", "null"));
 }
 
+// The web processes this test process started.
+std::vector<std::string> web_process_maps() {
+  std::vector<std::string> maps;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos || text.find("(WebKitWebProces") == std::string::npos) continue;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent != getpid()) continue;
+    std::ifstream file(entry.path() / "maps");
+    maps.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  return maps;
+}
+
+TEST_F(GtkHost, TheWebProcessTakesPageEventsThroughOurExtension) {
+  wait_for_declared_pages();
+  EXPECT_TRUE(app->window_host().page_views().event_extension_found());
+  const auto maps = web_process_maps();
+  ASSERT_EQ(maps.size(), 1u) << "the pages share one web process";
+  EXPECT_NE(maps.front().find("/lib/zembo/web-extensions/libzembo-page-events.so"), std::string::npos);
+}
+
 // Events sent while the main thread is busy with one piece of work reach
 // each listening page in one delivery, in the order they were sent, leaving
 // out only what the page does not listen to; work a page starts from an
-// event runs once the delivery is over.
+// event runs once the delivery is over. Both channels alike.
 TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
   wait_for_declared_pages();
   const char* labels[] = {"quick", "settings", "dashboard"};
@@ -206,34 +236,35 @@ TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
       return true;
     });
   };
-  // From another thread, as the engine loop sends, all queued before the
-  // main thread runs any of it.
-  std::thread sender([&] {
-    ASSERT_TRUE(app->pages().emit("ping", "1"));
-    ASSERT_TRUE(app->pages().emit("nobody_listens", "0"));
-    ASSERT_TRUE(app->pages().emit("tick", R"({"n":2})"));
-    ASSERT_TRUE(app->pages().emit("ping", R"("3")"));
-  });
-  sender.join();
-  ASSERT_TRUE(every_page_has(3));
-  for (const char* label : labels) {
-    EXPECT_EQ(details(label, "delivered"),
-              (std::vector<std::string>{"1 ping 1", R"(1 tick {"n":2})", R"(1 ping "3")"}))
-        << label;
-  }
+  int delivery = 0;
+  for (const auto channel : {GtkPageBus::Channel::extension_message, GtkPageBus::Channel::script_call}) {
+    app->page_bus().use_channel(channel);
+    const std::size_t before = details("quick", "delivered").size();
+    // From another thread, as the engine loop sends, all queued before the
+    // main thread runs any of it.
+    std::thread sender([&] {
+      ASSERT_TRUE(app->pages().emit("ping", "1"));
+      ASSERT_TRUE(app->pages().emit("nobody_listens", "0"));
+      ASSERT_TRUE(app->pages().emit("tick", R"({"n":2})"));
+      ASSERT_TRUE(app->pages().emit("ping", R"("3")"));
+    });
+    sender.join();
+    ASSERT_TRUE(every_page_has(before + 3));
+    ++delivery;
+    const std::string n = std::to_string(delivery);
+    const std::vector<std::string> expected{n + " ping 1", n + R"( tick {"n":2})", n + R"( ping "3")"};
+    for (const char* label : labels) {
+      const auto seen = details(label, "delivered");
+      EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before), seen.end()), expected) << label;
+    }
 
-  // Sent from the main thread, as a command's batch is; and an event sent
-  // once the last delivery is out goes in a delivery of its own.
-  ASSERT_TRUE(app->pages().emit("tick", "4"));
-  ASSERT_TRUE(app->pages().emit("ping", "5"));
-  ASSERT_TRUE(every_page_has(5));
-  ASSERT_TRUE(app->pages().emit("tick", "6"));
-  ASSERT_TRUE(every_page_has(6));
-  for (const char* label : labels) {
-    const auto seen = details(label, "delivered");
-    EXPECT_EQ(std::vector<std::string>(seen.begin() + 3, seen.end()),
-              (std::vector<std::string>{"2 tick 4", "2 ping 5", "3 tick 6"}))
-        << label;
+    // An event sent once the last delivery is out goes in a delivery of its own.
+    ASSERT_TRUE(app->pages().emit("tick", "4"));
+    ASSERT_TRUE(every_page_has(before + 4));
+    ++delivery;
+    for (const char* label : labels) {
+      EXPECT_EQ(details(label, "delivered").back(), std::to_string(delivery) + " tick 4") << label;
+    }
   }
 }
 

@@ -11,15 +11,22 @@ namespace zembo::platform {
 class GtkApp;
 
 // Delivers events to every view that listens to them. The events sent while
-// the main thread is busy with one piece of work (a command's batch, a
-// break's events with the state after them) are gathered and reach each
-// listening page in one call of its bridge, in the order they were sent. The
-// names and payloads are the call's arguments: data for the page, never part
-// of the script text.
+// the main thread is busy with one piece of work (an engine pass's state and
+// break tick, a command's batch) are gathered and reach each listening page
+// in one delivery, in the order they were sent: a message to the page's
+// web-process extension, or, without the extension, one call of the page's
+// bridge. Either way names and payloads travel as data, never as part of a
+// script's text.
 class GtkPageBus final : public shell::PageBus {
  public:
-  explicit GtkPageBus(GtkApp& app) : app_(app) {}
+  enum class Channel { extension_message, script_call };
+
+  // The extension's messages when the web process is told to load it.
+  explicit GtkPageBus(GtkApp& app);
   shell::Result<void> emit(std::string_view event, std::string payload_json) override;
+
+  // Main thread. Tests take each channel in turn.
+  void use_channel(Channel channel) { channel_ = channel; }
 
   // Main thread. Delivers what has been gathered now; a command's answer
   // calls this first, so a page sees the events of its command before the
@@ -31,6 +38,7 @@ class GtkPageBus final : public shell::PageBus {
   void gather(std::string event, std::string payload_json);
 
   GtkApp& app_;
+  Channel channel_;
   std::vector<Event> gathered_;  // main thread only
   bool flush_posted_ = false;
 };

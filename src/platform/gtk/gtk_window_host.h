@@ -70,6 +70,7 @@ class GtkWindowHost final : public shell::WindowHost {
   void for_each_window(Visit visit) {
     for (auto& [label, window] : windows_) visit(*window);
   }
+  const PageViews& page_views() const { return views_; }
 
  private:
   using WindowTask = std::function<shell::Result<void>(PageWindow&)>;

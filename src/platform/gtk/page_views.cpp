@@ -8,6 +8,7 @@
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_page_bus.h"
 #include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/web_extension_folder.h"
 #include "src/shell/page_server.h"
 
 namespace zembo::platform {
@@ -146,6 +147,10 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
   g_object_unref(data);
   webkit_memory_pressure_settings_free(pressure);
 
+  if (const auto folder = own_web_extension_folder()) {
+    webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
+    event_extension_found_ = true;
+  }
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_spell_checking_enabled(context_, FALSE);
   webkit_web_context_register_uri_scheme(context_, std::string(shell::page_scheme).c_str(), serve_request, &app_,

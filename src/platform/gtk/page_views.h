@@ -27,12 +27,18 @@ class PageViews {
   WebKitWebView* create(const shell::WindowOptions& options, shell::ListenerRegistry::ViewId view_id);
   void forget(WebKitWebView* view);
 
+  // The web process is told to load our extension, which takes page events
+  // as messages; without it (an executable copied away from its folder) the
+  // events go as script calls.
+  bool event_extension_found() const { return event_extension_found_; }
+
  private:
   GtkApp& app_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::vector<WebKitWebView*> live_views_;
   std::string development_policy_;  // empty in a release build
+  bool event_extension_found_ = false;
 };
 
 }  // namespace zembo::platform
