@@ -12,7 +12,7 @@ std::optional<std::filesystem::path> web_extension_folder(const std::filesystem:
   constexpr int folders_up = 3;
   std::filesystem::path folder = executable.parent_path();
   for (int step = 0; step < folders_up && !folder.empty(); ++step) {
-    const std::filesystem::path candidate = folder.parent_path() / "lib" / "zembo" / "web-extensions";
+    std::filesystem::path candidate = folder.parent_path() / "lib" / "zembo" / "web-extensions";
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate / page_events_extension_file, error)) return candidate;
     if (folder == folder.parent_path()) break;

@@ -59,7 +59,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
   const gchar** texts = g_variant_get_strv(parameters, nullptr);
   JSCValue* events = jsc_value_new_array_from_strv(document->context, texts);
-  g_free(texts);
+  g_free(static_cast<gpointer>(texts));
   JSCValue* result = jsc_value_function_call(document->delivery, JSC_TYPE_VALUE, events, G_TYPE_NONE);
   g_clear_object(&result);
   g_object_unref(events);
