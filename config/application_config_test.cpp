@@ -33,8 +33,26 @@ struct ExpectedWindow {
 TEST(ApplicationConfig, DeclaredWindowsFollowTheirTable) {
   const ExpectedWindow expected[] = {
       {"quick", "index.html#/quick", "Zembo", {420, 660}, {420, 660}, LogicalSize{420, 660}, false, false, true, false},
-      {"settings", "index.html#/settings", "Zembo Settings", {980, 720}, {860, 640}, std::nullopt, true, true, false, true},
-      {"dashboard", "index.html#/dashboard", "Zembo Dashboard", {1180, 780}, {920, 660}, std::nullopt, true, true, false, true},
+      {"settings",
+       "index.html#/settings",
+       "Zembo Settings",
+       {980, 720},
+       {860, 640},
+       std::nullopt,
+       true,
+       true,
+       false,
+       true},
+      {"dashboard",
+       "index.html#/dashboard",
+       "Zembo Dashboard",
+       {1180, 780},
+       {920, 660},
+       std::nullopt,
+       true,
+       true,
+       false,
+       true},
   };
   const std::vector<WindowDeclaration> windows = declared_windows();
   ASSERT_EQ(windows.size(), 3u);

@@ -10,8 +10,7 @@ std::string development_security_policy(std::string_view origin) {
   return text;
 }
 
-std::string page_security_policy(std::string_view policy,
-                                 std::span<const std::string> script_hashes,
+std::string page_security_policy(std::string_view policy, std::span<const std::string> script_hashes,
                                  std::span<const std::string> inline_script_hashes) {
   std::string text(policy);
   text += "; script-src 'self'";

@@ -27,8 +27,7 @@ std::string development_security_policy(std::string_view origin);
 // The policy header of one served page: the fixed policy followed by a script
 // directive of the page origin, the page-wide script hashes and the page's
 // own inline-script hashes.
-std::string page_security_policy(std::string_view policy,
-                                 std::span<const std::string> script_hashes,
+std::string page_security_policy(std::string_view policy, std::span<const std::string> script_hashes,
                                  std::span<const std::string> inline_script_hashes);
 
 }  // namespace zembo::config

@@ -13,8 +13,8 @@ std::string sha256_source(const std::string& bytes) {
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   std::string encoded(64, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest,
-                                      static_cast<int>(length));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest, static_cast<int>(length));
   encoded.resize(static_cast<std::size_t>(written));
   return "'sha256-" + encoded + "'";
 }
@@ -38,7 +38,8 @@ TEST(ContentSecurityPolicy, ComposesTheScriptDirective) {
 TEST(ContentSecurityPolicy, PolicyTextIsFixed) {
   EXPECT_EQ(security_policy,
             "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; "
-            "connect-src ipc: " + std::string(message_passing_origin));
+            "connect-src ipc: " +
+                std::string(message_passing_origin));
   EXPECT_EQ(security_policy.find("script-src"), std::string_view::npos);
 }
 

@@ -33,9 +33,8 @@ std::expected<UnpackedAsset, AssetLookupError> PageAssets::find(std::string_view
   std::size_t decoded_size = asset->size;
   // One byte of slack would let an over-long stream pass unnoticed, so the
   // exact recorded size is the buffer and anything else counts as corrupt.
-  const BrotliDecoderResult result = BrotliDecoderDecompress(
-      asset->brotli.size(), asset->brotli.data(), &decoded_size,
-      reinterpret_cast<std::uint8_t*>(unpacked.bytes.data()));
+  const BrotliDecoderResult result = BrotliDecoderDecompress(asset->brotli.size(), asset->brotli.data(), &decoded_size,
+                                                             reinterpret_cast<std::uint8_t*>(unpacked.bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != asset->size) {
     return std::unexpected(AssetLookupError::corrupt);
   }

@@ -14,8 +14,7 @@ PagePermissions build_page_permissions() {
   PagePermissions permissions;
   for (std::string_view operation :
        {page_operations::listen, page_operations::unlisten, page_operations::hide_window,
-        page_operations::minimize_window, page_operations::start_dragging,
-        page_operations::toggle_maximize}) {
+        page_operations::minimize_window, page_operations::start_dragging, page_operations::toggle_maximize}) {
     permissions.granted.emplace(std::string(operation), std::vector{every_window});
   }
   return permissions;
@@ -84,18 +83,15 @@ bool label_matches(std::string_view pattern, std::string_view label) {
   return p == pattern.size();
 }
 
-std::expected<void, std::string> check_page_operation(const PagePermissions& permissions,
-                                                      std::string_view operation,
+std::expected<void, std::string> check_page_operation(const PagePermissions& permissions, std::string_view operation,
                                                       const PageCaller& caller) {
-  if (listed_for(permissions.refused, operation, caller) ||
-      !listed_for(permissions.granted, operation, caller)) {
+  if (listed_for(permissions.refused, operation, caller) || !listed_for(permissions.granted, operation, caller)) {
     return std::unexpected(not_allowed(operation, caller));
   }
   return {};
 }
 
-std::expected<void, std::string> check_own_command(const PagePermissions& permissions,
-                                                   std::string_view command,
+std::expected<void, std::string> check_own_command(const PagePermissions& permissions, std::string_view command,
                                                    const PageCaller& caller) {
   if (caller.local && !permissions.check_own_commands) return {};
   return check_page_operation(permissions, "command " + std::string(command), caller);

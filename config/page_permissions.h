@@ -53,13 +53,11 @@ const PagePermissions& page_permissions();
 bool label_matches(std::string_view pattern, std::string_view label);
 
 // Success, or the shell's refusal naming the operation.
-std::expected<void, std::string> check_page_operation(const PagePermissions& permissions,
-                                                      std::string_view operation,
+std::expected<void, std::string> check_page_operation(const PagePermissions& permissions, std::string_view operation,
                                                       const PageCaller& caller);
 
 // The program's own commands are open to local pages and to nothing else.
-std::expected<void, std::string> check_own_command(const PagePermissions& permissions,
-                                                   std::string_view command,
+std::expected<void, std::string> check_own_command(const PagePermissions& permissions, std::string_view command,
                                                    const PageCaller& caller);
 
 }  // namespace zembo::config

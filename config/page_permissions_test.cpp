@@ -11,12 +11,10 @@ TEST(LabelPattern, StarMatchesAnyRun) {
     bool matches;
   };
   const Case cases[] = {
-      {"overlay-*", "overlay-0", true},     {"overlay-*", "overlay-12", true},
-      {"overlay-*", "overlay-", true},      {"overlay-*", "overlay", false},
-      {"overlay-*", "xoverlay-1", false},   {"quick", "quick", true},
-      {"quick", "Quick", false},            {"quick", "quick2", false},
-      {"*", "", true},                      {"a*b*c", "aXXbYYc", true},
-      {"a*b*c", "aXXbYY", false},           {"**", "anything", true},
+      {"overlay-*", "overlay-0", true}, {"overlay-*", "overlay-12", true},  {"overlay-*", "overlay-", true},
+      {"overlay-*", "overlay", false},  {"overlay-*", "xoverlay-1", false}, {"quick", "quick", true},
+      {"quick", "Quick", false},        {"quick", "quick2", false},         {"*", "", true},
+      {"a*b*c", "aXXbYYc", true},       {"a*b*c", "aXXbYY", false},         {"**", "anything", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(label_matches(c.pattern, c.label), c.matches) << c.pattern << " ~ " << c.label;
@@ -39,15 +37,17 @@ TEST(PagePermissions, TableGrantsSixOperationsToFivePatterns) {
 }
 
 TEST(PagePermissions, WindowTimesOperation) {
-  const std::string_view granted[] = {page_operations::listen, page_operations::unlisten,
-                                      page_operations::hide_window, page_operations::minimize_window,
+  const std::string_view granted[] = {page_operations::listen,         page_operations::unlisten,
+                                      page_operations::hide_window,    page_operations::minimize_window,
                                       page_operations::start_dragging, page_operations::toggle_maximize};
   // Operations our shell does not offer, the Part's refused ones among them.
-  const std::string_view refused[] = {"window.show",        "window.close",  "window.set_focus",
-                                      "window.maximize",    "window.center", "clipboard.write_text",
-                                      "notification.notify", "autostart.enable", "event.emit",
-                                      "", "event.listen "};
-  const std::string_view covered[] = {"quick", "settings", "dashboard", "warning",
+  const std::string_view refused[] = {"window.show",         "window.close",
+                                      "window.set_focus",    "window.maximize",
+                                      "window.center",       "clipboard.write_text",
+                                      "notification.notify", "autostart.enable",
+                                      "event.emit",          "",
+                                      "event.listen "};
+  const std::string_view covered[] = {"quick",     "settings",  "dashboard",  "warning",
                                       "overlay-0", "overlay-7", "overlay-123"};
   const std::string_view uncovered[] = {"main", "overlay", "Quick", "warning-2", "xoverlay-1", ""};
 

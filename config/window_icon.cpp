@@ -36,8 +36,7 @@ bool in_almond(double x, double y, double half_width, double half_height) {
   const double sum = half_width * half_width / half_height;  // radius + offset
   const double radius = (sum + half_height) / 2.0;
   const double offset = sum - radius;
-  return in_circle(x, y, centre, centre - offset, radius) &&
-         in_circle(x, y, centre, centre + offset, radius);
+  return in_circle(x, y, centre, centre - offset, radius) && in_circle(x, y, centre, centre + offset, radius);
 }
 
 // The topmost paint at one point of the 32-unit canvas, nothing outside the square.

@@ -166,8 +166,8 @@ TEST_F(Installed, EachIconIsAPngOfItsSizeShowingTheWindowIcon) {
 
   // The smallest is the very icon every window carries.
   GError* error = nullptr;
-  GdkPixbuf* small = gdk_pixbuf_new_from_file((*prefix / "share/icons/hicolor/32x32/apps/com.dunmo.zembo.png").c_str(),
-                                              &error);
+  GdkPixbuf* small =
+      gdk_pixbuf_new_from_file((*prefix / "share/icons/hicolor/32x32/apps/com.dunmo.zembo.png").c_str(), &error);
   ASSERT_NE(small, nullptr) << error->message;
   const config::WindowIcon icon = config::draw_window_icon();
   ASSERT_EQ(gdk_pixbuf_get_rowstride(small), 32 * 4);

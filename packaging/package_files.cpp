@@ -30,10 +30,18 @@ constexpr Icon icons[] = {{"32x32.png", 32}, {"128x128.png", 128}, {"128x128@2x.
 std::string desktop_entry(const ApplicationConfig& config) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + std::string(config.product_name) + "\n"
-         "Comment=" + std::string(config.package.description) + "\n"
-         "Exec=" + std::string(config.package.executable_name) + "\n"
-         "Icon=" + std::string(config.identifier) + "\n"
+         "Name=" +
+         std::string(config.product_name) +
+         "\n"
+         "Comment=" +
+         std::string(config.package.description) +
+         "\n"
+         "Exec=" +
+         std::string(config.package.executable_name) +
+         "\n"
+         "Icon=" +
+         std::string(config.identifier) +
+         "\n"
          "Categories=Utility;\n"
          "StartupNotify=false\n";
 }
@@ -52,10 +60,9 @@ std::string cmake_quoted(std::string_view text) {
 // what the program says.
 std::string package_identity(const ApplicationConfig& config) {
   const auto& package = config.package;
-  return "set(CPACK_PACKAGE_NAME " + cmake_quoted(package.executable_name) + ")\n" +
-         "set(CPACK_DEBIAN_PACKAGE_NAME " + cmake_quoted(package.executable_name) + ")\n" +
-         "set(CPACK_PACKAGE_VERSION " + cmake_quoted(package.version) + ")\n" +
-         "set(CPACK_PACKAGE_VENDOR " + cmake_quoted(package.authors) + ")\n" +
+  return "set(CPACK_PACKAGE_NAME " + cmake_quoted(package.executable_name) + ")\n" + "set(CPACK_DEBIAN_PACKAGE_NAME " +
+         cmake_quoted(package.executable_name) + ")\n" + "set(CPACK_PACKAGE_VERSION " + cmake_quoted(package.version) +
+         ")\n" + "set(CPACK_PACKAGE_VENDOR " + cmake_quoted(package.authors) + ")\n" +
          "set(CPACK_DEBIAN_PACKAGE_MAINTAINER " + cmake_quoted(package.authors) + ")\n" +
          "set(CPACK_PACKAGE_DESCRIPTION_SUMMARY " + cmake_quoted(package.description) + ")\n";
 }
@@ -70,8 +77,8 @@ bool write_text(const fs::path& file, const std::string& text) {
 
 bool write_png(const fs::path& file, int size) {
   std::vector<std::uint8_t> rgba = zembo::config::draw_brand_mark(size);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4,
-                                               nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr);
   GError* error = nullptr;
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
   g_object_unref(pixbuf);
@@ -93,7 +100,7 @@ int main(int argc, char** argv) {
   const ApplicationConfig config = zembo::config::application_config({});
   if (config.package.version != argv[2]) {
     (void)std::fprintf(stderr, "the build's version %s is not the program's %.*s\n", argv[2],
-                 static_cast<int>(config.package.version.size()), config.package.version.data());
+                       static_cast<int>(config.package.version.size()), config.package.version.data());
     return 1;
   }
   std::error_code error;

@@ -52,8 +52,8 @@ std::string sha256_base64(const std::string& bytes) {
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest,
-                                      static_cast<int>(length));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest, static_cast<int>(length));
   encoded.resize(static_cast<std::size_t>(written));
   return encoded;
 }
@@ -120,10 +120,10 @@ int main(int argc, char** argv) try {
     table << "    EmbeddedFile{" << cpp_string(relative) << ", " << cpp_string(content_type_of(relative))
           << ", std::span<const unsigned char>(file_" << i << "), " << bytes.size() << "},\n";
   }
-  source << "const EmbeddedFile files[] = {\n" << table.str() << "};\n}  // namespace\n"
+  source << "const EmbeddedFile files[] = {\n"
+         << table.str() << "};\n}  // namespace\n"
          << "std::span<const EmbeddedFile> page_files() { return files; }\n"
-         << "std::string_view page_script_sha256_base64() { return " << cpp_string(script_hash)
-         << "; }\n}\n";
+         << "std::string_view page_script_sha256_base64() { return " << cpp_string(script_hash) << "; }\n}\n";
 
   write_if_changed(header_path, header.str());
   write_if_changed(source_path, source.str());

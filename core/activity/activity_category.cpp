@@ -25,9 +25,9 @@ namespace {
 
 ReadResult<ActivityCategory> from_variant_name(const std::string& name) {
   if (auto category = parse_activity_category(name)) return *category;
-  return std::unexpected(JsonError{
-      JsonErrorKind::invalid_value,
-      "unknown variant `" + name + "`, expected one of `productive`, `neutral`, `distraction`, `break`"});
+  return std::unexpected(
+      JsonError{JsonErrorKind::invalid_value,
+                "unknown variant `" + name + "`, expected one of `productive`, `neutral`, `distraction`, `break`"});
 }
 
 }  // namespace

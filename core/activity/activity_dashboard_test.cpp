@@ -40,7 +40,8 @@ TEST_F(ActivityDashboardTest, DaysAreClampedAndTheRangeEndsTodayButTakesFutureDa
     std::uint32_t range_days;
     std::vector<std::string> sessions;
   } cases[] = {
-      {0, 1, today}, {1, 1, today}, {7, 7, week}, {8, 8, {"future", "today", "six-days-ago", "seven-days-ago"}},
+      {0, 1, today},     {1, 1, today},
+      {7, 7, week},      {8, 8, {"future", "today", "six-days-ago", "seven-days-ago"}},
       {90, 90, quarter}, {1000, 90, quarter},
   };
   for (const auto& c : cases) {
@@ -66,13 +67,18 @@ TEST_F(ActivityDashboardTest, TotalsAndDaysSumTheReviewsAndAnActiveSessionIsNotC
   const std::int64_t editor = add_source(store_, "app:editor.exe");
   const std::int64_t chat = add_source(store_, "app:chat.exe");
   const std::int64_t stretch = add_source(store_, "app:stretch.exe");
-  add_segment(store_, {.session_id = "yesterday-complete", .source_id = editor, .duration_secs = 300.0,
+  add_segment(store_, {.session_id = "yesterday-complete",
+                       .source_id = editor,
+                       .duration_secs = 300.0,
                        .classification = "productive"});
-  add_segment(store_, {.session_id = "yesterday-complete", .started_at_ms = 1, .duration_secs = 60.0,
-                       .bucket = "away"});
+  add_segment(store_,
+              {.session_id = "yesterday-complete", .started_at_ms = 1, .duration_secs = 60.0, .bucket = "away"});
   add_segment(store_, {.session_id = "today-active", .source_id = editor, .duration_secs = 200.0});
   add_segment(store_, {.session_id = "today-active", .source_id = chat, .started_at_ms = 1, .duration_secs = 100.0});
-  add_segment(store_, {.session_id = "today-active", .source_id = stretch, .started_at_ms = 2, .duration_secs = 190.0,
+  add_segment(store_, {.session_id = "today-active",
+                       .source_id = stretch,
+                       .started_at_ms = 2,
+                       .duration_secs = 190.0,
                        .classification = "break"});
   add_segment(store_, {.session_id = "today-active", .started_at_ms = 3, .duration_secs = 30.0, .bucket = "break"});
 
@@ -85,13 +91,11 @@ TEST_F(ActivityDashboardTest, TotalsAndDaysSumTheReviewsAndAnActiveSessionIsNotC
   EXPECT_EQ(built.break_secs, 220.0);
   EXPECT_EQ(built.active_secs, 390.5 + 360.0 + 360.0);
   EXPECT_EQ(built.pending_reviews, 2u);
-  EXPECT_EQ(built.daily, (std::vector<DailyActivitySummary>{
-                             {"2026-03-14", {{"away", 60.0}, {"productive", 300.0}}, 1, 1},
-                             {"2026-03-15",
-                              {{"break", 220.0}, {"shortActivity", 100.0}, {"unclassified", 200.0}},
-                              0,
-                              0},
-                         }));
+  EXPECT_EQ(built.daily,
+            (std::vector<DailyActivitySummary>{
+                {"2026-03-14", {{"away", 60.0}, {"productive", 300.0}}, 1, 1},
+                {"2026-03-15", {{"break", 220.0}, {"shortActivity", 100.0}, {"unclassified", 200.0}}, 0, 0},
+            }));
 }
 
 TEST_F(ActivityDashboardTest, ActivitiesMergePerSourceFromTheNewestSessionLongestFirst) {
@@ -108,14 +112,17 @@ TEST_F(ActivityDashboardTest, ActivitiesMergePerSourceFromTheNewestSessionLonges
     double secs;
     std::optional<std::string> classification;
   } rows[] = {
-      {"newer", both, 200.0, "productive"}, {"newer", never, 100.0, {}}, {"newer", once, 150.0, {}},
+      {"newer", both, 200.0, "productive"}, {"newer", never, 100.0, {}},       {"newer", once, 150.0, {}},
       {"newer", tie_newer, 500.0, {}},      {"older", both, 250.0, "neutral"}, {"older", never, 100.0, {}},
       {"older", once, 300.0, {}},           {"older", tie_older, 500.0, {}},
   };
   std::int64_t start = 0;
   for (const auto& row : rows) {
-    add_segment(store_, {.session_id = row.session, .source_id = row.source, .started_at_ms = ++start,
-                         .duration_secs = row.secs, .classification = row.classification});
+    add_segment(store_, {.session_id = row.session,
+                         .source_id = row.source,
+                         .started_at_ms = ++start,
+                         .duration_secs = row.secs,
+                         .classification = row.classification});
   }
 
   const ActivityDashboard built = dashboard(7);

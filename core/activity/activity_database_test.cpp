@@ -59,8 +59,9 @@ void write_version_1_fixture(const fs::path& path, bool with_injected_failure = 
     PRAGMA user_version = 1;
   )sql";
   if (with_injected_failure) {
-    script += "CREATE TRIGGER injected_failure BEFORE DELETE ON classification_rules "
-              "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;";
+    script +=
+        "CREATE TRIGGER injected_failure BEFORE DELETE ON classification_rules "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;";
   }
   char* error = nullptr;
   EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
@@ -107,8 +108,9 @@ TEST_F(ActivityDatabaseTest, FirstStartCreatesTheCurrentSchemaWithoutACopy) {
                    "WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
             "activity_metadata activity_segments activity_sessions activity_sources classification_rules "
             "idx_segments_session idx_segments_source idx_sessions_date");
-  EXPECT_EQ(scalar(*repository, "SELECT identity_key || '|' || kind || '|' || executable || '|' || display_name "
-                                "FROM activity_sources"),
+  EXPECT_EQ(scalar(*repository,
+                   "SELECT identity_key || '|' || kind || '|' || executable || '|' || display_name "
+                   "FROM activity_sources"),
             "app:chrome.exe|application|chrome.exe|Google Chrome");
   EXPECT_TRUE(neighbours().empty());
 
@@ -147,11 +149,13 @@ TEST_F(ActivityDatabaseTest, VersionOneIsCopiedThenMigrated) {
             "5|application|chrome.exe|Google Chrome|NULL|NULL|NULL");
   // ...which now holds the time of both chrome.exe browser sources; the other
   // browser's time stays without a source.
-  EXPECT_EQ(scalar(*repository, "SELECT group_concat(ifnull(source_id, 'NULL'), ',') FROM "
-                                "(SELECT source_id FROM activity_segments ORDER BY started_at_ms)"),
+  EXPECT_EQ(scalar(*repository,
+                   "SELECT group_concat(ifnull(source_id, 'NULL'), ',') FROM "
+                   "(SELECT source_id FROM activity_segments ORDER BY started_at_ms)"),
             "5,5,NULL,4,NULL");
-  EXPECT_EQ(scalar(*repository, "SELECT group_concat(identity_key, ',') FROM "
-                                "(SELECT identity_key FROM activity_sources ORDER BY id)"),
+  EXPECT_EQ(scalar(*repository,
+                   "SELECT group_concat(identity_key, ',') FROM "
+                   "(SELECT identity_key FROM activity_sources ORDER BY id)"),
             "app:code.exe,app:chrome.exe");
   EXPECT_EQ(scalar(*repository, "SELECT group_concat(matcher, ',') FROM classification_rules"), "app:code.exe");
   EXPECT_EQ(count(*repository, "activity_segments"), 5);
@@ -199,7 +203,8 @@ TEST_F(ActivityDatabaseTest, AnEmptyFileIsVersionZeroAndIsCopiedThenMigrated) {
 
 TEST_F(ActivityDatabaseTest, AFileThatIsNotADatabaseIsRefusedUntouched) {
   fs::create_directories(database_path().parent_path());
-  const std::string junk = "These are not the bytes of an SQLite database, not even close to it.\n" + std::string(200, 'x');
+  const std::string junk =
+      "These are not the bytes of an SQLite database, not even close to it.\n" + std::string(200, 'x');
   std::ofstream(database_path(), std::ios::binary) << junk;
 
   const auto refused = ActivityRepository::initialize(database_path(), kNow);
@@ -250,7 +255,7 @@ TEST_F(ActivityDatabaseTest, TrackingPausedIsOneMetadataRow) {
 }
 
 mode_t mode_of(const fs::path& path) {
-  struct stat status {};
+  struct stat status{};
   EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
   return status.st_mode & 07777;
 }

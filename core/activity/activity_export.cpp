@@ -6,8 +6,8 @@
 #include <charconv>
 
 #include "core/activity/activity_dashboard.h"
-#include "core/json/json_codec.h"
 #include "core/files/file_io.h"
+#include "core/json/json_codec.h"
 
 namespace zembo {
 namespace {

@@ -43,8 +43,8 @@ class ActivityExportTest : public testing::ActivityStoreTest {
 
   std::int64_t named_app(const std::string& identity, const std::string& name) {
     const std::int64_t id = add_source(store_, identity);
-    sql(store_, "UPDATE activity_sources SET display_name = ?, executable = ? WHERE id = ?", name,
-        identity.substr(4), id);
+    sql(store_, "UPDATE activity_sources SET display_name = ?, executable = ? WHERE id = ?", name, identity.substr(4),
+        id);
     return id;
   }
 
@@ -72,15 +72,25 @@ class ActivityExportTest : public testing::ActivityStoreTest {
       std::optional<std::string> classification;
       std::string bucket = "activity";
     } rows[] = {
-        {today, quoted, 1234.5, "productive"}, {today, comma, 180.0, {}},       {today, broken, 200.0, "neutral"},
-        {today, padded, 190.0, "distraction"}, {today, tiny, 20.25, {}},        {today, {}, 100.0, {}, "away"},
-        {today, {}, 45.0, {}, "break"},        {yesterday, tiny, 42.0, {}},     {yesterday, {}, 10.0, {}, "private"},
+        {today, quoted, 1234.5, "productive"},
+        {today, comma, 180.0, {}},
+        {today, broken, 200.0, "neutral"},
+        {today, padded, 190.0, "distraction"},
+        {today, tiny, 20.25, {}},
+        {today, {}, 100.0, {}, "away"},
+        {today, {}, 45.0, {}, "break"},
+        {yesterday, tiny, 42.0, {}},
+        {yesterday, {}, 10.0, {}, "private"},
         {"old", comma, 999.0, {}},
     };
     std::int64_t start = kMarch15 - 5'000'000;
     for (const auto& row : rows) {
-      add_segment(store_, {.session_id = row.session, .source_id = row.source, .started_at_ms = start += 1000,
-                           .duration_secs = row.secs, .bucket = row.bucket, .classification = row.classification});
+      add_segment(store_, {.session_id = row.session,
+                           .source_id = row.source,
+                           .started_at_ms = start += 1000,
+                           .duration_secs = row.secs,
+                           .bucket = row.bucket,
+                           .classification = row.classification});
     }
   }
 

@@ -47,8 +47,8 @@ class ActivityHistoryTest : public testing::ActivityStoreTest {
 
   std::string counts() {
     std::string text;
-    for (const char* table : {"activity_segments", "activity_sessions", "activity_sources", "classification_rules",
-                              "activity_metadata"}) {
+    for (const char* table :
+         {"activity_segments", "activity_sessions", "activity_sources", "classification_rules", "activity_metadata"}) {
       text += std::to_string(count(store_, table)) + " ";
     }
     return text;

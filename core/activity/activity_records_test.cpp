@@ -10,8 +10,8 @@ namespace {
 using json::JsonErrorKind;
 
 ActivitySession active_session() {
-  return {"0f8fad5b-d9cb-469f-a165-70867728950e", "2026-03-15", 1773568800000, std::nullopt, 180.0, "active",
-          "pending"};
+  return {
+      "0f8fad5b-d9cb-469f-a165-70867728950e", "2026-03-15", 1773568800000, std::nullopt, 180.0, "active", "pending"};
 }
 
 ActivitySource chrome_source() {
@@ -32,15 +32,18 @@ TEST(ActivityRecordsJson, AbsentValuesAreNullAndWholeSecondsKeepAFraction) {
             R"({"id":-3,"sessionId":"s","sourceId":null,"startedAtEpochMs":1,"endedAtEpochMs":2,)"
             R"("durationSecs":1.5,"creditedSecs":0.0,"bucket":"away","category":null})");
 
-  const ClassificationRule rule{4, ActivitySourceKind::browser, "browser-domain:example.org", "example.org",
-                                ActivityCategory::break_, true, 99};
+  const ClassificationRule rule{
+      4, ActivitySourceKind::browser, "browser-domain:example.org", "example.org", ActivityCategory::break_, true, 99};
   EXPECT_EQ(json::to_compact_text(rule),
             R"({"id":4,"sourceKind":"browser","matcher":"browser-domain:example.org","displayName":"example.org",)"
             R"("category":"break","domainWide":true,"createdAtEpochMs":99})");
 }
 
 TEST(ActivityRecordsJson, MapsAreWrittenInByteOrderAndNonFiniteAsNull) {
-  SessionReview review{active_session(), {}, {}, {{"unclassified", 1.0}, {"away", 2.0}, {"productive", 3.0}, {"break", 4.0}}};
+  SessionReview review{active_session(),
+                       {},
+                       {},
+                       {{"unclassified", 1.0}, {"away", 2.0}, {"productive", 3.0}, {"break", 4.0}}};
   review.short_activity_secs = std::numeric_limits<double>::infinity();
   const std::string text = json::to_compact_text(review);
   EXPECT_NE(text.find(R"("categoryTotals":{"away":2.0,"break":4.0,"productive":3.0,"unclassified":1.0})"),
@@ -64,8 +67,9 @@ TEST(ActivityRecordsJson, DashboardPrettyAndCompactFormsCarryTheSameMembersInThe
   EXPECT_EQ(json::OrderedJson::parse(pretty).dump(), compact);
   EXPECT_NE(pretty.find("\n  \"sessions\": [\n    {\n      \"id\": "), std::string::npos) << pretty;
   EXPECT_NE(pretty.find("\"categoryTotals\": {},"), std::string::npos) << "empty map of the day: " << pretty;
-  EXPECT_NE(compact.find(R"("source":{"id":7,"kind":"application","executable":"chrome.exe","name":"Google Chrome",)"
-                         R"("domain":null,"title":null},"durationSecs":240.0,"category":"productive","qualifying":true)"),
+  EXPECT_NE(compact.find(
+                R"("source":{"id":7,"kind":"application","executable":"chrome.exe","name":"Google Chrome",)"
+                R"("domain":null,"title":null},"durationSecs":240.0,"category":"productive","qualifying":true)"),
             std::string::npos)
       << compact;
 }

@@ -13,9 +13,9 @@ namespace zembo {
 std::string retention_cutoff_date(std::int64_t now_ms, std::uint32_t retention_days) {
   using namespace std::chrono;
   const LocalDateTime today = to_local(now_ms);
-  const year_month_day cutoff{sys_days{year{today.year} / month{static_cast<unsigned>(today.month)} /
-                                       day{static_cast<unsigned>(today.day)}} -
-                              days{retention_days}};
+  const year_month_day cutoff{
+      sys_days{year{today.year} / month{static_cast<unsigned>(today.month)} / day{static_cast<unsigned>(today.day)}} -
+      days{retention_days}};
   char text[16];
   (void)std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(cutoff.year()),
                       static_cast<unsigned>(cutoff.month()), static_cast<unsigned>(cutoff.day()));
@@ -27,8 +27,8 @@ ActivityResult<void> ActivityRepository::prune(std::uint32_t retention_days, std
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
   // Two statements on their own: a second call finishes what a failed one left.
-  if (auto sessions = connection->execute(
-          "DELETE FROM activity_sessions WHERE local_date < ? AND status != 'active'", cutoff);
+  if (auto sessions =
+          connection->execute("DELETE FROM activity_sessions WHERE local_date < ? AND status != 'active'", cutoff);
       !sessions) {
     return sessions;
   }

@@ -47,7 +47,16 @@ std::optional<ActivityCategory> stored_category(const SqliteStatement& row, int 
 
 // Columns of a row of kSessionSumsSql.
 enum SumColumn {
-  kSegmentSourceId, kSourceId, kKind, kExecutable, kName, kDomain, kSealedTitle, kTotal, kCategory, kBucket
+  kSegmentSourceId,
+  kSourceId,
+  kKind,
+  kExecutable,
+  kName,
+  kDomain,
+  kSealedTitle,
+  kTotal,
+  kCategory,
+  kBucket
 };
 
 // Everything of a source's sum but the title, which only qualifying
@@ -66,7 +75,7 @@ ActivityAggregate read_aggregate(const SqliteStatement& row) {
 
 ActivitySegment read_segment(const SqliteStatement& row) {
   return ActivitySegment{
-      row.int64_at(0),  row.text_at(1),    row.optional_int64_at(2), row.int64_at(3),         row.int64_at(4),
+      row.int64_at(0),  row.text_at(1),   row.optional_int64_at(2), row.int64_at(3),         row.int64_at(4),
       row.double_at(5), row.double_at(6), row.text_at(7),           stored_category(row, 8),
   };
 }
@@ -78,7 +87,7 @@ std::string sourceless_key(const std::string& bucket) {
 }
 
 ActivityResult<std::optional<ActivitySession>> find_session(SqliteConnection& connection,
-                                                           const std::string& session_id) {
+                                                            const std::string& session_id) {
   auto row = connection.query_first(std::string("SELECT ") + kSessionColumns + " FROM activity_sessions WHERE id = ?",
                                     session_id);
   if (!row) return std::unexpected(std::move(row.error()));
@@ -86,8 +95,7 @@ ActivityResult<std::optional<ActivitySession>> find_session(SqliteConnection& co
   return map_session(**row);
 }
 
-ActivityResult<std::optional<std::string>> session_status(SqliteConnection& connection,
-                                                          const std::string& session_id) {
+ActivityResult<std::optional<std::string>> session_status(SqliteConnection& connection, const std::string& session_id) {
   auto row = connection.query_first("SELECT status FROM activity_sessions WHERE id = ?", session_id);
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::optional<std::string>{};
@@ -238,8 +246,8 @@ ActivityResult<void> ActivityRepository::complete_session_review(
         return std::unexpected(ActivityError::data("An activity no longer belongs to this session"));
       }
       if (answer.use_next_time) {
-        if (auto saved = save_rule_for_source(*connection, answer.source_id, answer.category, answer.domain_wide,
-                                              now_ms);
+        if (auto saved =
+                save_rule_for_source(*connection, answer.source_id, answer.category, answer.domain_wide, now_ms);
             !saved) {
           return saved;
         }

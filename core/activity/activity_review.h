@@ -56,7 +56,6 @@ class SessionReviewer {
 ActivityResult<SessionReview> build_review(SqliteConnection& connection, const ActivitySession& session);
 
 // Sources of the session that qualify and have no category on any segment.
-ActivityResult<std::int64_t> qualifying_unclassified_count(SqliteConnection& connection,
-                                                           const std::string& session_id);
+ActivityResult<std::int64_t> qualifying_unclassified_count(SqliteConnection& connection, const std::string& session_id);
 
 }  // namespace zembo

@@ -50,7 +50,10 @@ TEST_F(ActivityReviewTest, SourcesQualifyFrom180SecondsAndShorterTimeIsShortActi
   add_segment(store_, {.session_id = "s", .source_id = exactly, .started_at_ms = 0, .duration_secs = 180.0});
   add_segment(store_, {.session_id = "s", .source_id = almost, .started_at_ms = 1, .duration_secs = 179.9});
   for (int i = 0; i < 5; ++i) {  // 300 seconds in short switches: qualifies, and each switch counts
-    add_segment(store_, {.session_id = "s", .source_id = switched, .started_at_ms = 10 + i, .duration_secs = 60.0,
+    add_segment(store_, {.session_id = "s",
+                         .source_id = switched,
+                         .started_at_ms = 10 + i,
+                         .duration_secs = 60.0,
                          .classification = "neutral"});
   }
   add_segment(store_, {.session_id = "s", .source_id = tiny, .started_at_ms = 20, .duration_secs = 0.5});
@@ -80,7 +83,10 @@ TEST_F(ActivityReviewTest, SourcesQualifyFrom180SecondsAndShorterTimeIsShortActi
 TEST_F(ActivityReviewTest, SourcelessTimeGoesUnderItsBucketAndBreakTimeAddsUp) {
   add_session(store_, "s", "2026-03-15", "complete");
   const std::int64_t stretch = add_source(store_, "app:stretch.exe");
-  add_segment(store_, {.session_id = "s", .source_id = stretch, .started_at_ms = 500, .duration_secs = 200.0,
+  add_segment(store_, {.session_id = "s",
+                       .source_id = stretch,
+                       .started_at_ms = 500,
+                       .duration_secs = 200.0,
                        .classification = "break"});
   add_segment(store_, {.session_id = "s", .started_at_ms = 400, .duration_secs = 30.0, .bucket = "break"});
   add_segment(store_, {.session_id = "s", .started_at_ms = 300, .duration_secs = 40.0, .bucket = "away"});
@@ -89,10 +95,8 @@ TEST_F(ActivityReviewTest, SourcelessTimeGoesUnderItsBucketAndBreakTimeAddsUp) {
   add_segment(store_, {.session_id = "s", .started_at_ms = 600, .duration_secs = 5.0, .bucket = "away"});
 
   const SessionReview review = review_of("s");
-  EXPECT_EQ(review.category_totals, (CategoryTotals{{"away", 45.0},
-                                                    {"break", 230.0},
-                                                    {"privateActivity", 50.0},
-                                                    {"tracking-paused", 60.0}}));
+  EXPECT_EQ(review.category_totals,
+            (CategoryTotals{{"away", 45.0}, {"break", 230.0}, {"privateActivity", 50.0}, {"tracking-paused", 60.0}}));
   EXPECT_EQ(review.short_activity_secs, 0.0);
   EXPECT_EQ(review.short_switch_count, 0u);
   ASSERT_EQ(review.activities.size(), 1u);
@@ -125,9 +129,15 @@ TEST_F(ActivityReviewTest, CategoryIsTheGreatestStoredTextOfTheSourcesSegments) 
   std::int64_t start = 0;
   for (const auto& c : cases) {
     const std::int64_t source = add_source(store_, c.identity);
-    add_segment(store_, {.session_id = "s", .source_id = source, .started_at_ms = ++start, .duration_secs = 100.0,
+    add_segment(store_, {.session_id = "s",
+                         .source_id = source,
+                         .started_at_ms = ++start,
+                         .duration_secs = 100.0,
                          .classification = c.first});
-    add_segment(store_, {.session_id = "s", .source_id = source, .started_at_ms = ++start, .duration_secs = 100.0,
+    add_segment(store_, {.session_id = "s",
+                         .source_id = source,
+                         .started_at_ms = ++start,
+                         .duration_secs = 100.0,
                          .classification = c.second});
   }
   const SessionReview review = review_of("s");
@@ -153,14 +163,16 @@ TEST_F(ActivityReviewTest, SourceFieldsComeFromTheRowAndOnlyReadableTitlesShow) 
   sql(store_, "UPDATE activity_sources SET encrypted_title = ? WHERE id = ?", *sealed, not_text);
   std::int64_t start = 0;
   for (const std::int64_t source : {page->id, sealed_garbage, not_text}) {
-    add_segment(store_, {.session_id = "s", .source_id = source, .started_at_ms = ++start,
+    add_segment(store_, {.session_id = "s",
+                         .source_id = source,
+                         .started_at_ms = ++start,
                          .duration_secs = 200.0 + static_cast<double>(start)});
   }
 
   const SessionReview review = review_of("s");
   ASSERT_EQ(review.activities.size(), 3u);
   EXPECT_EQ(review.activities[2].source, (ActivitySource{page->id, ActivitySourceKind::browser, "firefox.exe",
-                                                          "example.org", "example.org", "Quarterly plan"}));
+                                                         "example.org", "example.org", "Quarterly plan"}));
   EXPECT_EQ(review.activities[1].source.kind, ActivitySourceKind::browser);
   EXPECT_EQ(review.activities[1].source.title, std::nullopt);
   EXPECT_EQ(review.activities[0].source.kind, ActivitySourceKind::application);

@@ -31,8 +31,9 @@ ClassificationRule read_rule(const SqliteStatement& row) {
 
 ActivityResult<void> save_rule_for_source(SqliteConnection& connection, std::int64_t source_id,
                                           ActivityCategory category, bool domain_wide, std::int64_t now_ms) {
-  auto row = connection.query_first(
-      "SELECT kind, identity_key, display_name, domain FROM activity_sources WHERE id = ?", source_id);
+  auto row =
+      connection.query_first("SELECT kind, identity_key, display_name, domain FROM activity_sources WHERE id = ?",
+                             source_id);
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::unexpected(ActivityError::database("Query returned no rows"));
   const std::string kind = (*row)->text_at(0);
@@ -50,8 +51,8 @@ ActivityResult<void> save_rule_for_source(SqliteConnection& connection, std::int
       kind, matcher, display_name, category_text(category), domain_wide, now_ms);
 }
 
-ActivityResult<void> ActivityRepository::save_rule(std::int64_t source_id, ActivityCategory category,
-                                                   bool domain_wide, std::int64_t now_ms) const {
+ActivityResult<void> ActivityRepository::save_rule(std::int64_t source_id, ActivityCategory category, bool domain_wide,
+                                                   std::int64_t now_ms) const {
   auto connection = connect();
   if (!connection) return std::unexpected(std::move(connection.error()));
   return run_in_transaction(*connection, [&] {

@@ -62,8 +62,8 @@ TEST_F(ActivityRulesTest, SavingTheSameMatcherAgainChangesOnlyCategoryAndScope) 
   ASSERT_TRUE(store_.save_rule(app, ActivityCategory::break_, true, 20));
   const auto rules = listed();
   ASSERT_EQ(rules.size(), 1u);
-  EXPECT_EQ(rules[0], (ClassificationRule{rules[0].id, ActivitySourceKind::application, "app:code.exe",
-                                          "app:code.exe", ActivityCategory::break_, true, 10}));
+  EXPECT_EQ(rules[0], (ClassificationRule{rules[0].id, ActivitySourceKind::application, "app:code.exe", "app:code.exe",
+                                          ActivityCategory::break_, true, 10}));
 }
 
 TEST_F(ActivityRulesTest, ListIsNewestFirstAndReadsOddStoredTextsLeniently) {
@@ -74,8 +74,8 @@ TEST_F(ActivityRulesTest, ListIsNewestFirstAndReadsOddStoredTextsLeniently) {
       "('gadget', 'c', 'C', 'neutral', 0, 2)");
   const auto rules = listed();
   ASSERT_EQ(rules.size(), 3u);
-  EXPECT_EQ(rules[0], (ClassificationRule{rules[0].id, ActivitySourceKind::browser, "b", "B",
-                                          ActivityCategory::neutral, true, 3}));
+  EXPECT_EQ(rules[0], (ClassificationRule{rules[0].id, ActivitySourceKind::browser, "b", "B", ActivityCategory::neutral,
+                                          true, 3}));
   EXPECT_EQ(rules[1].matcher, "c");
   EXPECT_EQ(rules[1].source_kind, ActivitySourceKind::application);
   EXPECT_EQ(rules[2].matcher, "a");

@@ -126,9 +126,9 @@ ActivityResult<SampleHistorySize> write_sample_history(const ActivityRepository&
 
         session_row->reset();
         const std::optional<std::int64_t> ended = active ? std::nullopt : std::optional<std::int64_t>(at);
-        if (auto bound = session_row->bind_all(id, date, started, ended, std::min(credited_total, kSessionTargetSecs),
-                                               active ? "active" : "complete",
-                                               reviewed_day && !active ? "reviewed" : "pending");
+        if (auto bound =
+                session_row->bind_all(id, date, started, ended, std::min(credited_total, kSessionTargetSecs),
+                                      active ? "active" : "complete", reviewed_day && !active ? "reviewed" : "pending");
             !bound) {
           return bound;
         }

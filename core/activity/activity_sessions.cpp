@@ -6,7 +6,7 @@ namespace zembo {
 
 ActivitySession map_session(const SqliteStatement& row) {
   return ActivitySession{
-      row.text_at(0), row.text_at(1), row.int64_at(2), row.optional_int64_at(3),
+      row.text_at(0),   row.text_at(1), row.int64_at(2), row.optional_int64_at(3),
       row.double_at(4), row.text_at(5), row.text_at(6),
   };
 }

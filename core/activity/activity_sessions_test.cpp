@@ -14,7 +14,8 @@ constexpr std::int64_t kDayMs = 86'400'000;
 class ActivitySessionsTest : public testing::ActivityStoreTest {
  protected:
   std::string session_ids() {
-    return scalar(store_, "SELECT ifnull(group_concat(id, ','), '') FROM (SELECT id FROM activity_sessions ORDER BY id)");
+    return scalar(store_,
+                  "SELECT ifnull(group_concat(id, ','), '') FROM (SELECT id FROM activity_sessions ORDER BY id)");
   }
 
   ActivityRepository store_ = open_store();

@@ -42,13 +42,13 @@ ActivityResult<SourceRow> resolve_in_transaction(SqliteConnection& connection, c
   SourceRow source{source_identity(input, domain, title_hash), 0, std::nullopt};
 
   // A known identity keeps what its first insert stored, except the name.
-  if (auto upserted = connection.execute(
-          "INSERT INTO activity_sources "
-          "(kind, identity_key, executable, display_name, domain, encrypted_title, title_hash) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?) "
-          "ON CONFLICT(identity_key) DO UPDATE SET display_name = excluded.display_name",
-          source_kind_text(input.kind), source.identity, ascii_lower(input.executable),
-          source_display_name(input, domain), domain, protected_title, title_hash);
+  if (auto upserted =
+          connection.execute("INSERT INTO activity_sources "
+                             "(kind, identity_key, executable, display_name, domain, encrypted_title, title_hash) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT(identity_key) DO UPDATE SET display_name = excluded.display_name",
+                             source_kind_text(input.kind), source.identity, ascii_lower(input.executable),
+                             source_display_name(input, domain), domain, protected_title, title_hash);
       !upserted) {
     return std::unexpected(std::move(upserted.error()));
   }

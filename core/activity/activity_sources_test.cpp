@@ -35,10 +35,11 @@ class ActivitySourcesTest : public testing::ActivityStoreTest {
   }
 
   std::string row_of(std::int64_t id) {
-    return scalar(store_,
-                  "SELECT kind || '|' || identity_key || '|' || ifnull(executable, 'NULL') || '|' || display_name || "
-                  "'|' || ifnull(domain, 'NULL') || '|' || ifnull(title_hash, 'NULL') FROM activity_sources WHERE id = ?",
-                  id);
+    return scalar(
+        store_,
+        "SELECT kind || '|' || identity_key || '|' || ifnull(executable, 'NULL') || '|' || display_name || "
+        "'|' || ifnull(domain, 'NULL') || '|' || ifnull(title_hash, 'NULL') FROM activity_sources WHERE id = ?",
+        id);
   }
 
   ActivityRepository store_ = open_store();

@@ -66,8 +66,8 @@ class ActivityStoreTest : public ::testing::Test {
 
   std::int64_t add_source(const ActivityRepository& repository, const std::string& identity,
                           const std::string& kind = "application") {
-    sql(repository, "INSERT INTO activity_sources (kind, identity_key, display_name) VALUES (?, ?, ?)", kind,
-        identity, identity);
+    sql(repository, "INSERT INTO activity_sources (kind, identity_key, display_name) VALUES (?, ?, ?)", kind, identity,
+        identity);
     return std::stoll(scalar(repository, "SELECT id FROM activity_sources WHERE identity_key = ?", identity));
   }
 

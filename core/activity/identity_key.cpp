@@ -22,8 +22,8 @@ ActivityResult<protect::Bytes> load_or_create_identity_key(SqliteConnection& con
   }
   auto sealed = protect::protect_data(key);
   if (!sealed) return std::unexpected(ActivityError::data(sealed.error()));
-  if (auto stored = connection.execute("INSERT INTO activity_metadata (key, value) VALUES (?, ?)", "identity_key",
-                                       *sealed);
+  if (auto stored =
+          connection.execute("INSERT INTO activity_metadata (key, value) VALUES (?, ?)", "identity_key", *sealed);
       !stored) {
     return std::unexpected(std::move(stored.error()));
   }

@@ -88,8 +88,8 @@ class SessionReviewBatchTest : public testing::ActivityStoreTest {
         }
       }
       for (int i = 0; i < n; ++i) {
-        const ActivitySession session{"session-" + std::to_string(i), "2026-03-15", 1000 - i, 2000, 7200.0,
-                                      "complete", "pending"};
+        const ActivitySession session{
+            "session-" + std::to_string(i), "2026-03-15", 1000 - i, 2000, 7200.0, "complete", "pending"};
         if (auto added = connection.execute(
                 "INSERT INTO activity_sessions (id, local_date, started_at_ms, ended_at_ms, active_secs, status, "
                 "review_status) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -101,8 +101,8 @@ class SessionReviewBatchTest : public testing::ActivityStoreTest {
         for (int k = 0; k < 12; ++k) {
           const std::optional<std::int64_t> source =
               k % 5 == 4 ? std::nullopt : std::optional<std::int64_t>(2 + (i * k) % 7);
-          const std::optional<std::string> category = (i + k) % 3 == 0 ? std::optional<std::string>("neutral")
-                                                                       : std::nullopt;
+          const std::optional<std::string> category =
+              (i + k) % 3 == 0 ? std::optional<std::string>("neutral") : std::nullopt;
           if (auto added = connection.execute(
                   "INSERT INTO activity_segments (session_id, source_id, started_at_ms, ended_at_ms, duration_secs, "
                   "credited_secs, bucket, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -166,8 +166,8 @@ TEST_F(SessionReviewBatchTest, AFailingHelperReaderFailsTheDashboardAndTheExport
   for (const char* name : {"activity.csv", "activity.json"}) {
     helpers_fail.rearm();
     const auto file = folder_.path() / name;
-    const auto exported = std::string(name).ends_with(".csv") ? store_.export_csv(file, day)
-                                                               : store_.export_json(file, day);
+    const auto exported =
+        std::string(name).ends_with(".csv") ? store_.export_csv(file, day) : store_.export_json(file, day);
     ASSERT_FALSE(exported) << name;
     EXPECT_NE(exported.error().display_text().find("helper connections refused"), std::string::npos)
         << exported.error().display_text();

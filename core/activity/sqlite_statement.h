@@ -82,7 +82,10 @@ class SqliteStatement {
   std::expected<void, ActivityError> bind(int index, const T& value) {
     if constexpr (std::is_same_v<T, std::nullopt_t>) {
       return bind_null(index);
-    } else if constexpr (requires { value.has_value(); *value; }) {
+    } else if constexpr (requires {
+                           value.has_value();
+                           *value;
+                         }) {
       return value ? bind(index, *value) : bind_null(index);
     } else if constexpr (std::is_same_v<T, bool>) {
       return bind_int64(index, value ? 1 : 0);

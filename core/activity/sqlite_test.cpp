@@ -20,11 +20,12 @@ class SqliteTest : public ::testing::Test {
     auto opened = SqliteConnection::open(folder_ / "test.db", kFlags);
     ASSERT_TRUE(opened) << opened.error().message;
     db_.emplace(std::move(*opened));
-    ASSERT_TRUE(db_->execute_script("PRAGMA foreign_keys = ON;"
-                                    "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-                                    "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
-                                    "DEFERRABLE INITIALLY DEFERRED);"
-                                    "CREATE TABLE item (value);"));
+    ASSERT_TRUE(
+        db_->execute_script("PRAGMA foreign_keys = ON;"
+                            "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                            "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
+                            "DEFERRABLE INITIALLY DEFERRED);"
+                            "CREATE TABLE item (value);"));
   }
 
   std::int64_t count(const char* table) {
@@ -41,14 +42,14 @@ TEST_F(SqliteTest, BoundValuesKeepTheirTypesEmptyTextAndBlobIncluded) {
   const SqlBlob blob{0, 1, 255};
   const std::optional<std::string> none;
   const std::optional<std::int64_t> some = 42;
-  ASSERT_TRUE(db_->execute("INSERT INTO item VALUES (?), (?), (?), (?), (?), (?), (?), (?), (?)", std::int64_t{-7},
-                           1.5, std::string("text"), std::string(), blob, SqlBlob{}, std::nullopt, none, some));
+  ASSERT_TRUE(db_->execute("INSERT INTO item VALUES (?), (?), (?), (?), (?), (?), (?), (?), (?)", std::int64_t{-7}, 1.5,
+                           std::string("text"), std::string(), blob, SqlBlob{}, std::nullopt, none, some));
   auto rows = db_->prepare("SELECT typeof(value), value FROM item ORDER BY rowid");
   ASSERT_TRUE(rows);
   std::vector<std::string> types;
   while (rows->step().value_or(false)) types.push_back(rows->text_at(0));
-  EXPECT_EQ(types, (std::vector<std::string>{"integer", "real", "text", "text", "blob", "blob", "null", "null",
-                                             "integer"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"integer", "real", "text", "text", "blob", "blob", "null", "null", "integer"}));
 
   auto blob_row = db_->prepare("SELECT value FROM item WHERE typeof(value) = 'blob' AND length(value) = ?");
   ASSERT_TRUE(blob_row && blob_row->bind_all(3));
@@ -58,7 +59,8 @@ TEST_F(SqliteTest, BoundValuesKeepTheirTypesEmptyTextAndBlobIncluded) {
 
 TEST_F(SqliteTest, AFailedBodyIsRolledBackAndItsErrorKept) {
   const auto result = run_in_transaction(*db_, [&]() -> std::expected<int, ActivityError> {
-    if (auto inserted = db_->execute("INSERT INTO item VALUES (1)"); !inserted) return std::unexpected(inserted.error());
+    if (auto inserted = db_->execute("INSERT INTO item VALUES (1)"); !inserted)
+      return std::unexpected(inserted.error());
     return std::unexpected(ActivityError::data("first"));
   });
   ASSERT_FALSE(result);

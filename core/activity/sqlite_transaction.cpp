@@ -5,7 +5,8 @@
 namespace zembo {
 
 std::expected<SqliteTransaction, ActivityError> SqliteTransaction::begin(SqliteConnection& connection) {
-  if (auto begun = connection.execute_script("BEGIN DEFERRED"); !begun) return std::unexpected(std::move(begun.error()));
+  if (auto begun = connection.execute_script("BEGIN DEFERRED"); !begun)
+    return std::unexpected(std::move(begun.error()));
   return SqliteTransaction(connection);
 }
 

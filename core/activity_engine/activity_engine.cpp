@@ -62,8 +62,7 @@ ActivityResult<std::vector<ActivityEvent>> ActivityEngine::tick(const ActivityTi
   if (!desired) return std::unexpected(std::move(desired.error()));
   const bool credited = *desired && (*desired)->credited;
 
-  const double remaining =
-      session_ ? std::max(0.0, kSessionTargetSecs - session_->active_secs) : kSessionTargetSecs;
+  const double remaining = session_ ? std::max(0.0, kSessionTargetSecs - session_->active_secs) : kSessionTargetSecs;
   if (credited && slice > remaining && remaining > 0.0) {
     const double rest = slice - remaining;
     if (auto applied = apply_slice(*desired, remaining, now - whole_ms(rest), t.local_date); !applied) {

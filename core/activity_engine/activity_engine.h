@@ -70,8 +70,8 @@ class ActivityEngine {
                  std::optional<ActivitySession> session);
 
   ActivityResult<std::optional<DesiredSegment>> desired_segment(const ActivityTick& tick);
-  ActivityResult<void> apply_slice(const std::optional<DesiredSegment>& desired, double secs,
-                                   std::int64_t slice_ms, const std::string& local_date);
+  ActivityResult<void> apply_slice(const std::optional<DesiredSegment>& desired, double secs, std::int64_t slice_ms,
+                                   const std::string& local_date);
   // Writes the session closed with `status` and lets it go only once that
   // write succeeded, so no session is left "active" in the store beside a
   // newer one.

@@ -44,7 +44,11 @@ ActivityTick code_tick(std::int64_t now_ms, double elapsed) {
   return ActivityTick{"2026-03-15",
                       ActivitySourceInput{"code.exe", "Code", std::nullopt, std::nullopt,
                                           ActivitySourceKind::application},
-                      now_ms, elapsed, 0, false, false};
+                      now_ms,
+                      elapsed,
+                      0,
+                      false,
+                      false};
 }
 
 // An engine tracking code.exe in a fresh store, its first step taken: the

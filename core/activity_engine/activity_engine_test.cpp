@@ -177,9 +177,9 @@ TEST_F(ActivityEngineTest, ElapsedTimeAboveFiveOrNotAboveZeroCountsNothing) {
     std::optional<double> credited;  // none: no session at all
   };
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {{0.0, std::nullopt},  {-1.0, std::nullopt}, {5.01, std::nullopt},
-                        {5.0, 2.0},           {2.5, 2.0},           {0.25, 0.25},
-                        {inf, std::nullopt},  {-inf, std::nullopt}, {std::nan(""), std::nullopt}};
+  const Case cases[] = {{0.0, std::nullopt}, {-1.0, std::nullopt}, {5.01, std::nullopt},
+                        {5.0, 2.0},          {2.5, 2.0},           {0.25, 0.25},
+                        {inf, std::nullopt}, {-inf, std::nullopt}, {std::nan(""), std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elapsed);
     sql("DELETE FROM activity_sessions");
@@ -573,7 +573,6 @@ TEST_F(ActivityEngineTest, TrackingGoesOnWhenThePerUserKeyIsGone) {
   ASSERT_TRUE(engine.flush(now));
   EXPECT_EQ(sessions().at(0).active_secs, 60.0);
 }
-
 
 TEST_F(ActivityEngineTest, DeletingHistoryForgetsTheSessionAndKeepsThePause) {
   for (const bool paused : {false, true}) {

@@ -44,8 +44,7 @@ bool is_excluded_app(const ActivitySettings& settings, const ActivitySourceInput
   });
 }
 
-std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const ActivitySettings& settings,
-                                             bool paused) {
+std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const ActivitySettings& settings, bool paused) {
   if (paused) return system_time("tracking-paused", false, std::nullopt);
   if (tick.break_running) return system_time("break", false, ActivityCategory::break_);
   if (tick.locked || !tick.source || tick.idle_secs >= settings.idle_cutoff_secs) {

@@ -44,8 +44,7 @@ bool is_excluded_app(const ActivitySettings& settings, const ActivitySourceInput
 // paused, break running, away (locked, no program, idle at the cutoff or
 // beyond), private (an excluded program). None when it is the program's own
 // activity, which needs the program's source row.
-std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const ActivitySettings& settings,
-                                             bool paused);
+std::optional<DesiredSegment> system_segment(const ActivityTick& tick, const ActivitySettings& settings, bool paused);
 
 // The segment of a program's own activity once its source is resolved.
 DesiredSegment activity_segment(const ActivitySourceInput& input, const std::string& memory_key,

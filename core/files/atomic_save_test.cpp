@@ -112,7 +112,8 @@ TEST_F(AtomicSaveTest, ReadJsonTellsIoFromJsonFailures) {
   auto malformed = read_json(target());
   ASSERT_FALSE(malformed.has_value());
   EXPECT_TRUE(malformed.error().display_text().starts_with("JSON error: ")) << malformed.error().display_text();
-  EXPECT_NE(malformed.error().display_text().find("line 3 column 3"), std::string::npos) << malformed.error().display_text();
+  EXPECT_NE(malformed.error().display_text().find("line 3 column 3"), std::string::npos)
+      << malformed.error().display_text();
 
   write_text(target(), " \n[1, {\"b\": null}]\n\t ");
   EXPECT_TRUE(read_json(target()).has_value());

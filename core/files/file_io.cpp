@@ -76,8 +76,7 @@ std::error_code copy_file_synced(const std::filesystem::path& from, const std::f
   return write_file_synced(to, *content);
 }
 
-std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::path& path,
-                                                         std::string_view line) {
+std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::path& path, std::string_view line) {
   FileDescriptor file = open_retrying(path, O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
   if (!file.valid()) return std::unexpected(AppendFailure{AppendFailure::Step::open, last_error()});
   // A regular file takes the whole line in one write; the loop only guards

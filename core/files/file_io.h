@@ -32,8 +32,7 @@ struct AppendFailure {
 
 // Appends `line` at the end of the file (created when missing) with one
 // write, so lines appended by other threads or processes never mix.
-std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::path& path,
-                                                         std::string_view line);
+std::expected<void, AppendFailure> append_with_one_write(const std::filesystem::path& path, std::string_view line);
 
 // Forces a folder's entries (a rename into it) to disk.
 std::error_code sync_directory(const std::filesystem::path& folder);

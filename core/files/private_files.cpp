@@ -18,7 +18,7 @@ void narrow(const std::filesystem::path& path, const struct stat& status, mode_t
 }
 
 void restrict_entry(const std::filesystem::path& path, int depth) {
-  struct stat status {};
+  struct stat status{};
   // The folder itself may be a link the user made to another disk; below
   // it, links lead elsewhere and are not followed.
   const int looked = depth == 0 ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);

@@ -3,9 +3,9 @@
 #include <expected>
 #include <filesystem>
 
-#include "core/json/json_codec.h"
 #include "core/files/file_io.h"
 #include "core/files/storage_error.h"
+#include "core/json/json_codec.h"
 
 namespace zembo {
 

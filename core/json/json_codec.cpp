@@ -28,9 +28,8 @@ JsonError wrong_length(std::size_t found, std::string_view expected) {
 }
 
 JsonError too_many_elements(std::size_t found, std::string_view expected) {
-  return {JsonErrorKind::wrong_length,
-          "invalid length " + std::to_string(found) + ", expected fewer elements in array (" +
-              std::string(expected) + ")"};
+  return {JsonErrorKind::wrong_length, "invalid length " + std::to_string(found) +
+                                           ", expected fewer elements in array (" + std::string(expected) + ")"};
 }
 
 ReadResult<bool> Codec<bool>::read(const JsonNode& node) {

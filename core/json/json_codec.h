@@ -147,17 +147,17 @@ struct Field {
   using record_type = R;
   using value_type = T;
   std::string_view key;
-  T R::*member;
+  T R::* member;
   T (*fallback)() = nullptr;  // taken when the member is missing
 };
 
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view key, T R::*member) {
+constexpr Field<R, T> field(std::string_view key, T R::* member) {
   return {key, member, nullptr};
 }
 
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view key, T R::*member, T (*fallback)()) {
+constexpr Field<R, T> field(std::string_view key, T R::* member, T (*fallback)()) {
   return {key, member, fallback};
 }
 
@@ -183,13 +183,17 @@ struct Codec<R> {
   static constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordSpec<R>::fields)>>;
 
   static std::string expecting() { return "struct " + std::string(RecordSpec<R>::name); }
-  static std::string expecting_elements() {
-    return expecting() + " with " + std::to_string(field_count) + " elements";
-  }
+  static std::string expecting_elements() { return expecting() + " with " + std::to_string(field_count) + " elements"; }
 
   static OrderedJson write(const R& record) {
     OrderedJson out = OrderedJson::object();
-    std::apply([&](const auto&... f) { ((out[std::string(f.key)] = Codec<typename std::remove_cvref_t<decltype(f)>::value_type>::write(record.*(f.member))), ...); }, fields);
+    std::apply(
+        [&](const auto&... f) {
+          ((out[std::string(f.key)] =
+                Codec<typename std::remove_cvref_t<decltype(f)>::value_type>::write(record.*(f.member))),
+           ...);
+        },
+        fields);
     return out;
   }
 

@@ -27,16 +27,13 @@ JsonNode node_from_value(const JsonValue& value) {
   JsonNode node;
   switch (value.type()) {
     case JsonValue::value_t::null:
-    case JsonValue::value_t::discarded:
-      break;
+    case JsonValue::value_t::discarded: break;
     case JsonValue::value_t::boolean:
       node.kind = JsonNode::Kind::boolean;
       node.boolean = value.get<bool>();
       break;
-    case JsonValue::value_t::number_unsigned:
-      return unsigned_node(value.get<std::uint64_t>());
-    case JsonValue::value_t::number_integer:
-      return integer_node(value.get<std::int64_t>());
+    case JsonValue::value_t::number_unsigned: return unsigned_node(value.get<std::uint64_t>());
+    case JsonValue::value_t::number_integer: return integer_node(value.get<std::int64_t>());
     case JsonValue::value_t::number_float:
       node.kind = JsonNode::Kind::number;
       node.float_value = value.get<double>();
@@ -54,9 +51,7 @@ JsonNode node_from_value(const JsonValue& value) {
       node.kind = JsonNode::Kind::object;
       for (const auto& [key, member] : value.items()) node.members.push_back(JsonMember{key, node_from_value(member)});
       break;
-    case JsonValue::value_t::binary:
-      node.kind = JsonNode::Kind::array;
-      break;
+    case JsonValue::value_t::binary: node.kind = JsonNode::Kind::array; break;
   }
   return node;
 }
@@ -65,8 +60,7 @@ std::string describe_unexpected(const JsonNode& node) {
   switch (node.kind) {
     case JsonNode::Kind::null: return "null";
     case JsonNode::Kind::boolean: return node.boolean ? "boolean `true`" : "boolean `false`";
-    case JsonNode::Kind::number:
-      return (node.integral ? "integer `" : "floating point `") + node.number_text + "`";
+    case JsonNode::Kind::number: return (node.integral ? "integer `" : "floating point `") + node.number_text + "`";
     case JsonNode::Kind::string: return "string \"" + node.string + "\"";
     case JsonNode::Kind::array: return "sequence";
     case JsonNode::Kind::object: return "map";

@@ -154,12 +154,12 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
 std::expected<JsonNode, JsonError> parse_json_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {
-    return std::unexpected(JsonError{JsonErrorKind::malformed,
-                                     "malformed JSON: a byte-order mark is not allowed at line 1 column 1"});
+    return std::unexpected(
+        JsonError{JsonErrorKind::malformed, "malformed JSON: a byte-order mark is not allowed at line 1 column 1"});
   }
   TreeBuilder builder(text);
-  const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                            nlohmann::json::input_format_t::json, true, false);
+  const bool ok =
+      nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false);
   if (!ok) {
     if (auto error = builder.error()) return std::unexpected(std::move(*error));
     return std::unexpected(JsonError{JsonErrorKind::malformed, "malformed JSON"});

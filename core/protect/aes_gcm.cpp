@@ -41,9 +41,10 @@ std::expected<Bytes, std::string> aes_gcm_seal(const AesKey& key, std::span<cons
   int finished = 0;
   std::uint8_t final_block[16];  // GCM writes nothing here; the size is OpenSSL's block bound
   if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce->data()) != 1 ||
-      EVP_EncryptUpdate(context.get(), nullptr, &aad_written, kFormatTag.data(), static_cast<int>(kFormatTag.size())) != 1 ||
-      (!plaintext.empty() &&
-       EVP_EncryptUpdate(context.get(), cipher_text, &written, plaintext.data(), static_cast<int>(plaintext.size())) != 1) ||
+      EVP_EncryptUpdate(context.get(), nullptr, &aad_written, kFormatTag.data(), static_cast<int>(kFormatTag.size())) !=
+          1 ||
+      (!plaintext.empty() && EVP_EncryptUpdate(context.get(), cipher_text, &written, plaintext.data(),
+                                               static_cast<int>(plaintext.size())) != 1) ||
       EVP_EncryptFinal_ex(context.get(), final_block, &finished) != 1 ||
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
                           cipher_text + plaintext.size()) != 1) {
@@ -70,7 +71,8 @@ std::expected<Bytes, std::string> aes_gcm_open(const AesKey& key, std::span<cons
   int written = 0;
   int finished = 0;
   if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
-      EVP_DecryptUpdate(context.get(), nullptr, &aad_written, kFormatTag.data(), static_cast<int>(kFormatTag.size())) != 1 ||
+      EVP_DecryptUpdate(context.get(), nullptr, &aad_written, kFormatTag.data(), static_cast<int>(kFormatTag.size())) !=
+          1 ||
       // A null output means additional data to GCM, so empty text skips the update.
       (cipher_size > 0 &&
        EVP_DecryptUpdate(context.get(), out.data(), &written, cipher_text, static_cast<int>(cipher_size)) != 1) ||

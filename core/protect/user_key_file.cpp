@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 // strerror may answer in a buffer that other threads overwrite.
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
-std::string about(const fs::path& path, std::string_view what) { return "the key file " + path.string() + " " + std::string(what); }
-
+std::string about(const fs::path& path, std::string_view what) {
+  return "the key file " + path.string() + " " + std::string(what);
+}
 
 std::expected<void, std::string> write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -76,7 +77,7 @@ std::expected<AesKey, std::string> load_user_key(const fs::path& key_file) {
   if (fd.get() < 0) {
     return std::unexpected(about(key_file, "cannot be opened: " + errno_text(errno)));
   }
-  struct stat status {};
+  struct stat status{};
   if (::fstat(fd.get(), &status) != 0) {
     return std::unexpected(about(key_file, "cannot be inspected: " + errno_text(errno)));
   }

@@ -18,7 +18,7 @@ using zembo::testing::ScopedConfigHome;
 using zembo::testing::ScratchFolder;
 
 mode_t mode_of(const fs::path& path) {
-  struct stat status {};
+  struct stat status{};
   EXPECT_EQ(::stat(path.c_str(), &status), 0);
   return status.st_mode & 07777;
 }

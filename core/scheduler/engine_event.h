@@ -72,9 +72,9 @@ struct EngineEvent {
     friend bool operator==(const AppResumed&, const AppResumed&) = default;
   };
 
-  using Variant = std::variant<WarningShown, BreakStarted, BreakCompleted, BreakSkipped, BreakSnoozed,
-                               BreakBundled, PriorityShieldStarted, PriorityShieldReleased, BreaksCovered,
-                               CloseWarning, CloseOverlays, AppPaused, AppResumed>;
+  using Variant = std::variant<WarningShown, BreakStarted, BreakCompleted, BreakSkipped, BreakSnoozed, BreakBundled,
+                               PriorityShieldStarted, PriorityShieldReleased, BreaksCovered, CloseWarning,
+                               CloseOverlays, AppPaused, AppResumed>;
 
   // One journal line: its kind and its payload (keys sorted).
   struct LogParts {

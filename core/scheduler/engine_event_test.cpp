@@ -22,9 +22,7 @@ BreakWarning sample_warning() {
   return BreakWarning{"posture", "Correct Posture", 7, "coral", "Sit tall.", {"blink"}, {"Blink"}};
 }
 
-ActiveBreak sample_break() {
-  return ActiveBreak{"walk", "Walk Away", 300, 12, 1, 1, 240001, "sun", "Move.", {}, {}};
-}
+ActiveBreak sample_break() { return ActiveBreak{"walk", "Walk Away", 300, 12, 1, 1, 240001, "sun", "Move.", {}, {}}; }
 
 class EngineEventLogTest : public ::testing::TestWithParam<LogCase> {};
 

@@ -13,13 +13,14 @@ BreakWarning warning() {
 }
 
 ActiveBreak active(std::vector<std::string> ids = {}, std::vector<std::string> names = {}) {
-  return ActiveBreak{"blink", "Blink", 5, 4, 1772445600000, 1772445600000, 1772445604000, "mint", "Close.",
-                     std::move(ids), std::move(names)};
+  return ActiveBreak{"blink",         "Blink",       5,      4,        1772445600000,
+                     1772445600000,   1772445604000, "mint", "Close.", std::move(ids),
+                     std::move(names)};
 }
 
 TimerSnapshot timer(double progress, std::optional<std::string> bundled_into) {
-  return TimerSnapshot{"blink", "Blink", true, 1, 300, 5, 291, progress, "mint", "Close.", true,
-                       std::move(bundled_into)};
+  return TimerSnapshot{"blink", "Blink",  true,   1,        300,  5,
+                       291,     progress, "mint", "Close.", true, std::move(bundled_into)};
 }
 
 TEST(RuntimeSnapshotText, BreakWarningMembersInOrder) {
@@ -49,8 +50,17 @@ TEST(RuntimeSnapshotText, TimerSnapshotProgressAndFold) {
 }
 
 TEST(RuntimeSnapshotText, QuietSnapshotWritesNulls) {
-  const RuntimeSnapshot snapshot{"Protecting your focus", false, std::nullopt, 3, true, {}, std::nullopt,
-                                 std::nullopt, 0, std::nullopt, 1772445600000};
+  const RuntimeSnapshot snapshot{"Protecting your focus",
+                                 false,
+                                 std::nullopt,
+                                 3,
+                                 true,
+                                 {},
+                                 std::nullopt,
+                                 std::nullopt,
+                                 0,
+                                 std::nullopt,
+                                 1772445600000};
   EXPECT_EQ(json::to_compact_text(snapshot),
             R"({"status":"Protecting your focus","paused":false,"pauseLabel":null,"idleSecs":3,)"
             R"("scheduleActive":true,"timers":[],"warning":null,"activeBreak":null,"quietRemainingSecs":0,)"

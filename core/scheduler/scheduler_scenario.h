@@ -124,8 +124,8 @@ inline Step tick(std::int64_t at_ms, double elapsed, std::uint64_t idle, std::ve
 // they report together.
 inline Step run(std::int64_t at_ms, int count, double elapsed, std::uint64_t idle,
                 std::vector<std::string> events = {}) {
-  return Step{.op = Op::run, .at_ms = at_ms, .elapsed = elapsed, .idle = idle, .count = count,
-              .events = std::move(events)};
+  return Step{
+      .op = Op::run, .at_ms = at_ms, .elapsed = elapsed, .idle = idle, .count = count, .events = std::move(events)};
 }
 inline Step command(Op op, std::int64_t at_ms, std::string arg, std::vector<std::string> events,
                     std::string error = "") {

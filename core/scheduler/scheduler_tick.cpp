@@ -233,9 +233,7 @@ bool Scheduler::paused_at(std::int64_t now) const {
   return state_.paused_indefinitely || (state_.paused_until_epoch_ms && now < *state_.paused_until_epoch_ms);
 }
 
-bool Scheduler::schedule_active_now() const {
-  return settings_.schedule_is_active(to_local(clock_->now_epoch_ms()));
-}
+bool Scheduler::schedule_active_now() const { return settings_.schedule_is_active(to_local(clock_->now_epoch_ms())); }
 
 void Scheduler::drop_warning_and_break(Events& events) {
   if (warning_) {

@@ -73,13 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"missing_nested_field", replace_once(kDefaults, R"(,"excludedApps":[])", ""),
                    JsonErrorKind::missing_field, "`excludedApps`"},
         ReaderCase{"first_missing_in_declaration_order",
-                   replace_once(replace_once(kDefaults, R"("schemaVersion":3,)", ""), R"("schedule":)", R"("Schedule":)"),
+                   replace_once(replace_once(kDefaults, R"("schemaVersion":3,)", ""), R"("schedule":)",
+                                R"("Schedule":)"),
                    JsonErrorKind::missing_field, "`schemaVersion`"},
         ReaderCase{"key_case_matters", replace_once(kDefaults, R"("warningSecs")", R"("WarningSecs")"),
                    JsonErrorKind::missing_field, "`warningSecs`"},
         ReaderCase{"unknown_key_skipped", replace_once(kDefaults, R"("theme")", R"("extra":{"a":[1,null]},"theme")"),
                    std::nullopt},
-        ReaderCase{"duplicate_key", replace_once(kDefaults, R"("theme":"system")", R"("theme":"system","theme":"dark")"),
+        ReaderCase{"duplicate_key",
+                   replace_once(kDefaults, R"("theme":"system")", R"("theme":"system","theme":"dark")"),
                    JsonErrorKind::duplicate_field, "`theme`", true},
         ReaderCase{"float_for_unsigned", replace_once(kDefaults, R"("warningSecs":5)", R"("warningSecs":5.0)"),
                    JsonErrorKind::wrong_type, "u64"},
@@ -87,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                    JsonErrorKind::wrong_type, "u64", true},
         ReaderCase{"u8_overflow", replace_once(kDefaults, R"("priority":1)", R"("priority":256)"),
                    JsonErrorKind::invalid_value, "u8"},
-        ReaderCase{"u8_bounds_read", replace_once(replace_once(kDefaults, R"("priority":1)", R"("priority":0)"),
-                                                  R"("priority":2)", R"("priority":255)"),
+        ReaderCase{"u8_bounds_read",
+                   replace_once(replace_once(kDefaults, R"("priority":1)", R"("priority":0)"), R"("priority":2)",
+                                R"("priority":255)"),
                    std::nullopt},
         ReaderCase{"negative_unsigned", replace_once(kDefaults, R"("intervalSecs":300)", R"("intervalSecs":-1)"),
                    JsonErrorKind::invalid_value, "u64"},
@@ -98,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                    replace_once(kDefaults, R"("intervalSecs":300)", R"("intervalSecs":18446744073709551616)"),
                    JsonErrorKind::invalid_value, "u64", true},
         ReaderCase{"days_read_as_given", replace_once(kDefaults, R"([0,1,2,3,4])", R"([4,4,0,7,255])"), std::nullopt},
-        ReaderCase{"empty_breaks_read", replace_once(kDefaults, kDefaults.substr(kDefaults.find('[') , kDefaults.find("],\"schedule") - kDefaults.find('[') + 1), "[]"), std::nullopt},
+        ReaderCase{"empty_breaks_read",
+                   replace_once(kDefaults,
+                                kDefaults.substr(kDefaults.find('['),
+                                                 kDefaults.find("],\"schedule") - kDefaults.find('[') + 1),
+                                "[]"),
+                   std::nullopt},
         ReaderCase{"record_of_wrong_kind", "42", JsonErrorKind::wrong_type, "expected struct Settings"},
         ReaderCase{"array_of_four", defaults_as_array(4), std::nullopt},
         ReaderCase{"array_of_five", defaults_as_array(5), std::nullopt},
@@ -107,13 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"array_of_six", defaults_as_array(6), JsonErrorKind::wrong_length,
                    "struct Settings with 5 elements"},
         ReaderCase{"break_as_array_of_seven",
-                   replace_once(kDefaults, kDefaults.substr(kDefaults.find("{\"id\":\"blink\""), kDefaults.find("},{\"id\":\"lookaway\"") - kDefaults.find("{\"id\":\"blink\"") + 1),
+                   replace_once(kDefaults,
+                                kDefaults.substr(kDefaults.find("{\"id\":\"blink\""),
+                                                 kDefaults.find("},{\"id\":\"lookaway\"") -
+                                                     kDefaults.find("{\"id\":\"blink\"") + 1),
                                 R"(["blink","Blink",300,5,1,true,"mint"])"),
                    JsonErrorKind::wrong_length, "struct BreakDefinition with 8 elements"},
         ReaderCase{"trailing_whitespace", kDefaults + " \r\n\t", std::nullopt},
         ReaderCase{"trailing_text", kDefaults + " x", JsonErrorKind::trailing_characters, "line 1", true},
         ReaderCase{"byte_order_mark", "\xEF\xBB\xBF" + kDefaults, JsonErrorKind::malformed, "byte-order mark", true},
-        ReaderCase{"malformed", "{\n  \"schemaVersion\": 3,\n  \"breaks\": [}", JsonErrorKind::malformed, "line 3", true},
+        ReaderCase{"malformed", "{\n  \"schemaVersion\": 3,\n  \"breaks\": [}", JsonErrorKind::malformed, "line 3",
+                   true},
         ReaderCase{"early_end", "{\n  \"schemaVersion\": 3,", JsonErrorKind::early_end, "line 2", true},
         ReaderCase{"deep_nesting", std::string(100000, '['), JsonErrorKind::malformed, "nesting", true}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
@@ -196,7 +208,7 @@ TEST(SettingsJson, DefaultPrettyTextIsExact) {
 
 TEST(SettingsJson, DefaultCompactTextAndSortedValueAreExact) {
   EXPECT_TRUE(kDefaults.starts_with(
-            R"({"schemaVersion":3,"breaks":[{"id":"blink","name":"Blink","intervalSecs":300,"durationSecs":5,"priority":1,"enabled":true,"accent":"mint","guid)"));
+      R"({"schemaVersion":3,"breaks":[{"id":"blink","name":"Blink","intervalSecs":300,"durationSecs":5,"priority":1,"enabled":true,"accent":"mint","guid)"));
   EXPECT_TRUE(kDefaults.ends_with(
       R"("schedule":{"enabled":false,"activeDays":[0,1,2,3,4],"startTime":"09:00","endTime":"18:00"},"experience":{"theme":"system","soundEnabled":true,"warningSecs":5,"reducedMotion":false,"startWithWindows":true,"idleThresholdSecs":60},"activity":{"consented":false,"enabled":false,"idleCutoffSecs":300,"retentionDays":90,"excludedApps":[]}})"));
   const std::string sorted = json::compact_text(Settings::defaults().to_json_value());

@@ -41,7 +41,8 @@ Settings Settings::defaults() {
        "Feet grounded. Shoulders loose. Crown of your head rising."},
       {"walk", "Walk Away", 2700, 300, 4, true, "sun", "Leave the screen behind and move through another room."},
   };
-  s.schedule = ScheduleSettings{.enabled = false, .active_days = {0, 1, 2, 3, 4}, .start_time = "09:00", .end_time = "18:00"};
+  s.schedule =
+      ScheduleSettings{.enabled = false, .active_days = {0, 1, 2, 3, 4}, .start_time = "09:00", .end_time = "18:00"};
   s.experience = ExperienceSettings{.theme = "system",
                                     .sound_enabled = true,
                                     .warning_secs = 5,
@@ -113,10 +114,8 @@ std::expected<Settings, std::string> Settings::migrate(Settings settings) {
       settings.schema_version = kSettingsSchemaVersion;
       settings.activity = ActivitySettings::defaults();
       break;
-    case kSettingsSchemaVersion:
-      break;
-    default:
-      return std::unexpected(unsupported_version(settings.schema_version));
+    case kSettingsSchemaVersion: break;
+    default: return std::unexpected(unsupported_version(settings.schema_version));
   }
   if (auto valid = settings.validate(); !valid) return std::unexpected(valid.error());
   return settings;

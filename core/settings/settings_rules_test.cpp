@@ -35,29 +35,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValidationCase{"defaults", [](Settings&) {}, ""},
         ValidationCase{"no_breaks", [](Settings& s) { s.breaks.clear(); }, "At least one break is required"},
-        ValidationCase{"version_first", [](Settings& s) { s.breaks.clear(); s.schema_version = 4; },
+        ValidationCase{"version_first",
+                       [](Settings& s) {
+                         s.breaks.clear();
+                         s.schema_version = 4;
+                       },
                        "Unsupported settings schema version 4"},
         ValidationCase{"blank_id", [](Settings& s) { s.breaks[0].id = " \t\xE3\x80\x80"; },
                        "Every break needs an id and name"},
         ValidationCase{"blank_name", [](Settings& s) { s.breaks[2].name = "\xC2\xA0"; },
                        "Every break needs an id and name"},
         ValidationCase{"untrimmed_ids_differ", [](Settings& s) { s.breaks[1].id = "blink "; }, ""},
-        ValidationCase{"duplicate_id", [](Settings& s) { s.breaks[3].id = "lookaway"; }, "Duplicate break id: lookaway"},
-        ValidationCase{"earlier_break_named", [](Settings& s) { s.breaks[1].interval_secs = 59; s.breaks[2].id = ""; },
+        ValidationCase{"duplicate_id", [](Settings& s) { s.breaks[3].id = "lookaway"; },
+                       "Duplicate break id: lookaway"},
+        ValidationCase{"earlier_break_named",
+                       [](Settings& s) {
+                         s.breaks[1].interval_secs = 59;
+                         s.breaks[2].id = "";
+                       },
                        "Look Away interval must be between 1 minute and 4 hours"},
         ValidationCase{"interval_59", [](Settings& s) { s.breaks[0].interval_secs = 59; },
                        "Blink interval must be between 1 minute and 4 hours"},
         ValidationCase{"interval_14401", [](Settings& s) { s.breaks[0].interval_secs = 14401; },
                        "Blink interval must be between 1 minute and 4 hours"},
-        ValidationCase{"interval_bounds", [](Settings& s) { s.breaks[0].interval_secs = 60; s.breaks[1].interval_secs = 14400; }, ""},
+        ValidationCase{"interval_bounds",
+                       [](Settings& s) {
+                         s.breaks[0].interval_secs = 60;
+                         s.breaks[1].interval_secs = 14400;
+                       },
+                       ""},
         ValidationCase{"duration_2", [](Settings& s) { s.breaks[3].duration_secs = 2; },
                        "Walk Away duration must be between 3 seconds and 1 hour"},
         ValidationCase{"duration_3601", [](Settings& s) { s.breaks[3].duration_secs = 3601; },
                        "Walk Away duration must be between 3 seconds and 1 hour"},
-        ValidationCase{"duration_bounds", [](Settings& s) { s.breaks[0].duration_secs = 3; s.breaks[1].duration_secs = 3600; }, ""},
+        ValidationCase{"duration_bounds",
+                       [](Settings& s) {
+                         s.breaks[0].duration_secs = 3;
+                         s.breaks[1].duration_secs = 3600;
+                       },
+                       ""},
         ValidationCase{"priority_0", [](Settings& s) { s.breaks[0].priority = 0; }, "Blink has an invalid priority"},
         ValidationCase{"priority_11", [](Settings& s) { s.breaks[0].priority = 11; }, "Blink has an invalid priority"},
-        ValidationCase{"priority_bounds", [](Settings& s) { s.breaks[0].priority = 1; s.breaks[1].priority = 10; }, ""},
+        ValidationCase{"priority_bounds",
+                       [](Settings& s) {
+                         s.breaks[0].priority = 1;
+                         s.breaks[1].priority = 10;
+                       },
+                       ""},
         ValidationCase{"theme_case", [](Settings& s) { s.experience.theme = "System"; },
                        "Theme must be system, light, or dark"},
         ValidationCase{"warning_2", [](Settings& s) { s.experience.warning_secs = 2; },
@@ -68,8 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "Idle threshold must be between 15 seconds and 15 minutes"},
         ValidationCase{"idle_901", [](Settings& s) { s.experience.idle_threshold_secs = 901; },
                        "Idle threshold must be between 15 seconds and 15 minutes"},
-        ValidationCase{"experience_bounds", [](Settings& s) {
-                         s.experience.warning_secs = 60; s.experience.idle_threshold_secs = 900; }, ""},
+        ValidationCase{"experience_bounds",
+                       [](Settings& s) {
+                         s.experience.warning_secs = 60;
+                         s.experience.idle_threshold_secs = 900;
+                       },
+                       ""},
         ValidationCase{"enabled_without_consent", [](Settings& s) { s.activity.enabled = true; },
                        "Activity tracking requires local-data consent"},
         ValidationCase{"consent_without_enabled", [](Settings& s) { s.activity.consented = true; }, ""},
@@ -81,16 +109,41 @@ INSTANTIATE_TEST_SUITE_P(
                        "Activity retention must be between 7 and 365 days"},
         ValidationCase{"retention_366", [](Settings& s) { s.activity.retention_days = 366; },
                        "Activity retention must be between 7 and 365 days"},
-        ValidationCase{"activity_bounds", [](Settings& s) {
-                         s.activity.idle_cutoff_secs = 1800; s.activity.retention_days = 7; }, ""},
-        ValidationCase{"schedule_off_ignores_times", [](Settings& s) { s.schedule.start_time = "soon"; s.schedule.active_days = {}; }, ""},
-        ValidationCase{"schedule_on_bad_start", [](Settings& s) { s.schedule.enabled = true; s.schedule.start_time = "soon"; },
+        ValidationCase{"activity_bounds",
+                       [](Settings& s) {
+                         s.activity.idle_cutoff_secs = 1800;
+                         s.activity.retention_days = 7;
+                       },
+                       ""},
+        ValidationCase{"schedule_off_ignores_times",
+                       [](Settings& s) {
+                         s.schedule.start_time = "soon";
+                         s.schedule.active_days = {};
+                       },
+                       ""},
+        ValidationCase{"schedule_on_bad_start",
+                       [](Settings& s) {
+                         s.schedule.enabled = true;
+                         s.schedule.start_time = "soon";
+                       },
                        "Invalid time: soon"},
-        ValidationCase{"schedule_on_bad_end", [](Settings& s) { s.schedule.enabled = true; s.schedule.end_time = "24:00"; },
+        ValidationCase{"schedule_on_bad_end",
+                       [](Settings& s) {
+                         s.schedule.enabled = true;
+                         s.schedule.end_time = "24:00";
+                       },
                        "Invalid time: 24:00"},
-        ValidationCase{"schedule_day_7", [](Settings& s) { s.schedule.enabled = true; s.schedule.active_days = {0, 7}; },
+        ValidationCase{"schedule_day_7",
+                       [](Settings& s) {
+                         s.schedule.enabled = true;
+                         s.schedule.active_days = {0, 7};
+                       },
                        "Choose at least one valid active day"},
-        ValidationCase{"schedule_no_days", [](Settings& s) { s.schedule.enabled = true; s.schedule.active_days = {}; },
+        ValidationCase{"schedule_no_days",
+                       [](Settings& s) {
+                         s.schedule.enabled = true;
+                         s.schedule.active_days = {};
+                       },
                        "Choose at least one valid active day"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
@@ -102,8 +155,8 @@ TEST(ParseHhmm, AcceptsAndRefuses) {
     ASSERT_TRUE(parsed.has_value()) << text;
     EXPECT_EQ(*parsed, minutes) << text;
   }
-  for (const char* text : {"24:00", "12:60", "12:00:00", ":30", "12:", "-1:00", "+:10", " 9:00", "900", "++9:00",
-                           "99999999999:00", ""}) {
+  for (const char* text :
+       {"24:00", "12:60", "12:00:00", ":30", "12:", "-1:00", "+:10", " 9:00", "900", "++9:00", "99999999999:00", ""}) {
     const auto parsed = parse_hhmm(text);
     ASSERT_FALSE(parsed.has_value()) << text;
     EXPECT_EQ(parsed.error(), std::string("Invalid time: ") + text);
@@ -121,20 +174,13 @@ TEST(ScheduleIsActive, WorkedCases) {
     std::vector<std::uint8_t> days = {0, 1, 2, 3, 4};
   };
   const Case cases[] = {
-      {false, "x", "y", 5, 3, 0, 0, true},
-      {true, "09:00", "18:00", 2, 8, 59, 0, false},
-      {true, "09:00", "18:00", 2, 9, 0, 0, true},
-      {true, "09:00", "18:00", 2, 17, 59, 59, true},
-      {true, "09:00", "18:00", 2, 18, 0, 0, false},
-      {true, "09:00", "18:00", 5, 10, 0, 0, false},
-      {true, "22:00", "06:00", 4, 23, 30, 0, true},
-      {true, "22:00", "06:00", 5, 1, 0, 0, false},
-      {true, "22:00", "06:00", 0, 5, 59, 0, true},
-      {true, "22:00", "06:00", 2, 12, 0, 0, false},
-      {true, "12:00", "12:00", 2, 12, 0, 0, false},
-      {true, "25:00", "18:00", 2, 3, 0, 0, true},
-      {true, "25:00", "18:00", 6, 3, 0, 0, false},
-      {true, "09:00", "18:00", 2, 10, 0, 0, false, {}},
+      {false, "x", "y", 5, 3, 0, 0, true},          {true, "09:00", "18:00", 2, 8, 59, 0, false},
+      {true, "09:00", "18:00", 2, 9, 0, 0, true},   {true, "09:00", "18:00", 2, 17, 59, 59, true},
+      {true, "09:00", "18:00", 2, 18, 0, 0, false}, {true, "09:00", "18:00", 5, 10, 0, 0, false},
+      {true, "22:00", "06:00", 4, 23, 30, 0, true}, {true, "22:00", "06:00", 5, 1, 0, 0, false},
+      {true, "22:00", "06:00", 0, 5, 59, 0, true},  {true, "22:00", "06:00", 2, 12, 0, 0, false},
+      {true, "12:00", "12:00", 2, 12, 0, 0, false}, {true, "25:00", "18:00", 2, 3, 0, 0, true},
+      {true, "25:00", "18:00", 6, 3, 0, 0, false},  {true, "09:00", "18:00", 2, 10, 0, 0, false, {}},
   };
   for (const Case& c : cases) {
     Settings s = Settings::defaults();
@@ -144,8 +190,8 @@ TEST(ScheduleIsActive, WorkedCases) {
     now.hour = c.hour;
     now.minute = c.minute;
     now.second = c.second;
-    EXPECT_EQ(s.schedule_is_active(now), c.active) << c.start << "-" << c.end << " day " << c.weekday << " " << c.hour
-                                                   << ":" << c.minute;
+    EXPECT_EQ(s.schedule_is_active(now), c.active)
+        << c.start << "-" << c.end << " day " << c.weekday << " " << c.hour << ":" << c.minute;
   }
 }
 

@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"timer_array_of_four", R"({"schemaVersion":2,"timers":{"a":[1,null,null,1]})" + kTail,
                    JsonErrorKind::wrong_length, "struct TimerRuntime with 3 elements"},
         ReaderCase{"not_a_record", "true", JsonErrorKind::wrong_type, "struct PersistedState"},
-        ReaderCase{"timer_not_a_record", R"({"schemaVersion":2,"timers":{"a":"x"})" + kTail,
-                   JsonErrorKind::wrong_type, "struct TimerRuntime"}),
+        ReaderCase{"timer_not_a_record", R"({"schemaVersion":2,"timers":{"a":"x"})" + kTail, JsonErrorKind::wrong_type,
+                   "struct TimerRuntime"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PersistedStateText, MissingAndNullMembersTakeTheirDefaults) {

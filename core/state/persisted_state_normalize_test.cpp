@@ -55,18 +55,17 @@ TEST_P(LegacyGraceTest, GraceBecomesQuietTimeOnlyForOldVersions) {
 constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
 constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LegacyGraceTest,
-    ::testing::Values(GraceCase{"v1_ahead_30_5", 1, kNow + 30'500, 0, 30.5},
-                      GraceCase{"v1_ahead_90", 1, kNow + 90'000, 0, 60},
-                      GraceCase{"v1_past", 1, kNow - 1, 7, 0},
-                      GraceCase{"v0_ahead_10", 0, kNow + 10'000, 0, 10},
-                      GraceCase{"v1_without_grace_keeps_quiet", 1, std::nullopt, 500, 500},
-                      GraceCase{"v2_keeps_quiet_and_drops_grace", 2, kNow + 30'000, 500, 500},
-                      GraceCase{"v7_is_treated_as_current", 7, kNow + 30'000, 3, 3},
-                      GraceCase{"v1_grace_at_the_far_end", 1, kMax, 0, 60},
-                      GraceCase{"v1_grace_at_the_near_end", 1, kMin, 9, 0}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LegacyGraceTest,
+                         ::testing::Values(GraceCase{"v1_ahead_30_5", 1, kNow + 30'500, 0, 30.5},
+                                           GraceCase{"v1_ahead_90", 1, kNow + 90'000, 0, 60},
+                                           GraceCase{"v1_past", 1, kNow - 1, 7, 0},
+                                           GraceCase{"v0_ahead_10", 0, kNow + 10'000, 0, 10},
+                                           GraceCase{"v1_without_grace_keeps_quiet", 1, std::nullopt, 500, 500},
+                                           GraceCase{"v2_keeps_quiet_and_drops_grace", 2, kNow + 30'000, 500, 500},
+                                           GraceCase{"v7_is_treated_as_current", 7, kNow + 30'000, 3, 3},
+                                           GraceCase{"v1_grace_at_the_far_end", 1, kMax, 0, 60},
+                                           GraceCase{"v1_grace_at_the_near_end", 1, kMin, 9, 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ShieldCase {
   const char* name;
@@ -106,14 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShieldCase{"disabled_break_is_no_candidate", 1, with_disabled("posture"), kNow + 60'000, kNow + 60'000,
                    std::nullopt, "lookaway"},
         ShieldCase{"snooze_ending_now_is_over", 1, kDefaults, kNow, std::nullopt, "walk", std::nullopt},
-        ShieldCase{"nothing_snoozed_clears_stored_shield", 1, kDefaults, std::nullopt, kNow - 1, "walk",
-                   std::nullopt},
+        ShieldCase{"nothing_snoozed_clears_stored_shield", 1, kDefaults, std::nullopt, kNow - 1, "walk", std::nullopt},
         ShieldCase{"tie_goes_to_later_break", 0, equal_priorities(), kNow + 1, kNow + 1, std::nullopt, "posture"},
         ShieldCase{"v2_keeps_unsnoozed_shield", 2, kDefaults, std::nullopt, std::nullopt, "walk", "walk"},
-        ShieldCase{"v2_drops_shield_of_disabled_break", 2, with_disabled("walk"), std::nullopt, std::nullopt,
-                   "walk", std::nullopt},
-        ShieldCase{"v2_drops_shield_of_unknown_break", 2, kDefaults, std::nullopt, std::nullopt, "gone",
-                   std::nullopt}),
+        ShieldCase{"v2_drops_shield_of_disabled_break", 2, with_disabled("walk"), std::nullopt, std::nullopt, "walk",
+                   std::nullopt},
+        ShieldCase{"v2_drops_shield_of_unknown_break", 2, kDefaults, std::nullopt, std::nullopt, "gone", std::nullopt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PersistedStateNormalize, TimersFollowTheBreakList) {

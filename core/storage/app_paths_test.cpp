@@ -99,7 +99,8 @@ TEST_F(StorageTest, DataFolderThatCannotBeCreatedIsAnIoErrorAndTouchesNothingEls
     auto paths = AppPaths::discover();
     ASSERT_FALSE(paths.has_value()) << c.name;
     EXPECT_TRUE(paths.error().is<StorageError::Io>()) << c.name;
-    EXPECT_TRUE(paths.error().display_text().starts_with("I/O error: ")) << c.name << ": " << paths.error().display_text();
+    EXPECT_TRUE(paths.error().display_text().starts_with("I/O error: "))
+        << c.name << ": " << paths.error().display_text();
     EXPECT_TRUE(paths.error().display_text().ends_with(")")) << paths.error().display_text();
     EXPECT_EQ(testing::read_text(c.blocker), "keep me") << c.name;
     EXPECT_EQ(entries_below(base_), std::vector<std::string>{c.blocker.filename().string()}) << c.name;
@@ -138,10 +139,10 @@ TEST_F(StorageTest, DataFolderWithoutPermissionIsAnIoErrorAndCreatesNothing) {
   using std::filesystem::perms;
   const auto locked = base_ / "locked";
   std::filesystem::create_directory(locked);
-  std::filesystem::permissions(base_, perms::owner_all | perms::group_read | perms::group_exec |
-                                          perms::others_read | perms::others_exec);
-  std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read |
-                                           perms::group_exec | perms::others_read | perms::others_exec);
+  std::filesystem::permissions(base_, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                          perms::others_exec);
+  std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
   ScopedEnv env("LOCALAPPDATA", locked.c_str());
   EXPECT_EQ(discover_text_without_privileges(), "I/O error: Permission denied (os error 13)");
   EXPECT_EQ(entries_below(base_), std::vector<std::string>{"locked/"});

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/atomic_save.h"
+#include "core/files/storage_error.h"
 #include "core/json/json_value.h"
 #include "core/settings/settings.h"
 #include "core/state/persisted_state.h"
 #include "core/storage/app_paths.h"
-#include "core/files/atomic_save.h"
-#include "core/files/storage_error.h"
 #include "core/time/wall_clock.h"
 
 namespace zembo {
@@ -64,8 +64,7 @@ class Storage {
 
   // Copies an unreadable file to "<stem>.corrupt-<local time>.json" in the
   // data folder; a file that is gone by now is left alone.
-  std::expected<void, StorageError> preserve_corrupt(const std::filesystem::path& file,
-                                                     std::string_view stem) const;
+  std::expected<void, StorageError> preserve_corrupt(const std::filesystem::path& file, std::string_view stem) const;
 
   // One compact line {"payload","ts","type"}, keys sorted at every depth, in
   // logs/events-<local date>.jsonl.

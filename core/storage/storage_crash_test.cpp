@@ -2,8 +2,8 @@
 // checks that what loads afterwards is always the last or the previous saved
 // content, read from the main file: never the defaults, never a corrupt file.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

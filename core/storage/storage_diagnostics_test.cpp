@@ -12,8 +12,8 @@ TEST(StorageDiagnostics, FillsTheTemplateWithBothRecordsAndNoFinalLineBreak) {
   settings.breaks.resize(1);
   settings.experience.theme = "dark";
   PersistedState state = PersistedState::defaults_at(0);
-  state.timers["blink"] = TimerRuntime{.active_elapsed_secs = 12.5, .snoozed_until_epoch_ms = 1741079200000,
-                                       .bundled_into = std::nullopt};
+  state.timers["blink"] =
+      TimerRuntime{.active_elapsed_secs = 12.5, .snoozed_until_epoch_ms = 1741079200000, .bundled_into = std::nullopt};
   state.quiet_remaining_secs = 300;
 
   EXPECT_EQ(storage.diagnostics_text(settings, state), R"(Zembo diagnostics

@@ -106,8 +106,7 @@ TEST_F(StorageInitializeTest, UnusableSettingsFileIsCopiedAsideAndThePreviousCop
       {"invalid JSON, good previous copy", "{not json", good_previous, dark_settings()},
       {"schema version 9, good previous copy", schema_9, good_previous, dark_settings()},
       {"schema version 9, no previous copy", schema_9, std::nullopt, Settings::defaults()},
-      {"30-second interval, good previous copy", json::to_pretty_text(short_interval), good_previous,
-       dark_settings()},
+      {"30-second interval, good previous copy", json::to_pretty_text(short_interval), good_previous, dark_settings()},
       {"30-second interval, no previous copy", json::to_pretty_text(short_interval), std::nullopt,
        Settings::defaults()},
       {"both files unreadable", "", bad_previous, Settings::defaults()},
@@ -205,7 +204,7 @@ TEST_F(StorageInitializeTest, StartFailsWhenACorruptCopyOrTheLogCannotBeWritten)
 std::map<std::string, mode_t> modes_below(const std::filesystem::path& folder) {
   std::map<std::string, mode_t> modes;
   auto mode_of = [](const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status{};
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
   };
@@ -258,8 +257,8 @@ TEST_F(PrivateDataFolderTest, FilesOfAnEarlierRunAreNarrowedAtStart) {
   write_text(data_dir() / "logs" / "zembo-2025-03-03.log", "old\n");
   write_text(data_dir() / "exports" / "zembo-activity-20250303-120000.csv", "date\n");
   for (const char* name : {".", "logs", "exports"}) ::chmod((data_dir() / name).c_str(), 0755);
-  for (const char* name : {"settings.json", "activity.db", "logs/zembo-2025-03-03.log",
-                           "exports/zembo-activity-20250303-120000.csv"}) {
+  for (const char* name :
+       {"settings.json", "activity.db", "logs/zembo-2025-03-03.log", "exports/zembo-activity-20250303-120000.csv"}) {
     ::chmod((data_dir() / name).c_str(), 0644);
   }
   auto start = Storage::initialize(clock_);

@@ -1,5 +1,5 @@
-#include "core/json/json_text.h"
 #include "core/files/file_io.h"
+#include "core/json/json_text.h"
 #include "core/storage/storage.h"
 #include "core/time/local_time.h"
 

@@ -43,8 +43,8 @@ std::expected<void, StorageError> Storage::preserve_corrupt(const std::filesyste
     if (exists_error) return std::unexpected(io_error(exists_error));
     return {};
   }
-  const auto copy = app_paths_.data_dir /
-                    (std::string(stem) + ".corrupt-" + local_file_stamp(clock_->now_epoch_ms()) + ".json");
+  const auto copy =
+      app_paths_.data_dir / (std::string(stem) + ".corrupt-" + local_file_stamp(clock_->now_epoch_ms()) + ".json");
   if (auto error = copy_file_synced(file, copy)) return std::unexpected(io_error(error));
   return {};
 }
@@ -57,8 +57,8 @@ std::expected<Loaded<Settings>, StorageError> Storage::load_settings() const {
     if (!migrated) return std::nullopt;
     return std::move(*migrated);
   };
-  return load_with_fallbacks<Settings>(*this, app_paths_.settings_file, app_paths_.settings_backup,
-                                       "settings-invalid", parse, &Settings::defaults);
+  return load_with_fallbacks<Settings>(*this, app_paths_.settings_file, app_paths_.settings_backup, "settings-invalid",
+                                       parse, &Settings::defaults);
 }
 
 std::expected<Loaded<PersistedState>, StorageError> Storage::load_state() const {

@@ -26,7 +26,8 @@ TEST_F(StorageSaveTest, InvalidSettingsAreRefusedWithoutTouchingAnyFile) {
   bad.breaks[0].interval_secs = 30;
   auto saved = storage_->save_settings(bad);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().display_text(), "Atomic file replacement failed: Blink interval must be between 1 minute and 4 hours");
+  EXPECT_EQ(saved.error().display_text(),
+            "Atomic file replacement failed: Blink interval must be between 1 minute and 4 hours");
   EXPECT_EQ(entries_below(data_dir()), before);
   EXPECT_EQ(read_text(data_dir() / "settings.json"), Settings::defaults().to_pretty_text() + "\n");
 }
@@ -62,9 +63,9 @@ TEST_F(StorageSaveTest, SavesFromTwoThreadsNeverOverlap) {
     ASSERT_TRUE(state.has_value()) << name << ": " << state.error().message;
     EXPECT_EQ(read_text(data_dir() / name), state->to_pretty_text() + "\n");
   }
-  EXPECT_EQ(entries_below(data_dir()), (std::vector<std::string>{"exports/", "logs/", "settings.json",
-                                                                  "settings.prev.json", "state.json",
-                                                                  "state.prev.json"}));
+  EXPECT_EQ(entries_below(data_dir()),
+            (std::vector<std::string>{"exports/", "logs/", "settings.json", "settings.prev.json", "state.json",
+                                      "state.prev.json"}));
 }
 
 }  // namespace

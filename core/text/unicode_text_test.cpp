@@ -14,7 +14,10 @@ TEST(TrimUnicodeWhitespace, TrimsEveryWhiteSpaceAndKeepsTheRest) {
       {"\xE2\x80\x83\xE2\x80\xA8", ""},            // em space, line separator
       {"\xC2\x85x\xE1\x9A\x80", "x"},              // next line, ogham space mark
       {"a b", "a b"},
-      {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},    // zero-width space is not white space
+      {"\xE2\x80\x8B"
+       "x",
+       "\xE2\x80\x8B"
+       "x"},    // zero-width space is not white space
       {"\xFF \xC3", "\xFF \xC3"},                   // broken bytes are kept
       {"", ""},
   };
@@ -30,7 +33,11 @@ TEST(Utf8Text, ChecksAndRepairsIllFormedBytes) {
   const Case cases[] = {
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       {"", true, ""},
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong "/"
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF

@@ -1,7 +1,7 @@
 #include "core/time/local_time.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace zembo {
@@ -64,8 +64,8 @@ std::string local_file_stamp(std::int64_t epoch_ms) {
 
 std::string local_log_stamp(std::int64_t epoch_ms) {
   const LocalDateTime t = to_local(epoch_ms);
-  return printf_text("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
-                     t.second, t.millisecond);
+  return printf_text("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                     t.millisecond);
 }
 
 std::string local_clock_12h(std::int64_t epoch_ms) {

@@ -30,9 +30,12 @@ export async function startChromiumPages() {
     const sent = async (command) => (await record()).invokes.filter((call) => call.command === command);
     const emit = (event, payload) => page.evaluate(([name, value]) => window.__zemboEmit(name, value), [event, payload]);
     const setAnswer = (command, answer) =>
-      page.evaluate(([name, value]) => {
-        window.__zemboAnswers[name] = value;
-      }, [command, answer]);
+      page.evaluate(
+        ([name, value]) => {
+          window.__zemboAnswers[name] = value;
+        },
+        [command, answer],
+      );
     return { context, page, problems, record, sent, emit, setAnswer };
   }
 

@@ -14,7 +14,10 @@ const sampleDashboardFile = join(fixtures, "sample-history-dashboard.json");
 const sampleReviewFile = join(fixtures, "sample-history-review.json");
 const sampleRecords =
   existsSync(sampleDashboardFile) && existsSync(sampleReviewFile)
-    ? { dashboard: JSON.parse(readFileSync(sampleDashboardFile, "utf8")), review: JSON.parse(readFileSync(sampleReviewFile, "utf8")) }
+    ? {
+        dashboard: JSON.parse(readFileSync(sampleDashboardFile, "utf8")),
+        review: JSON.parse(readFileSync(sampleReviewFile, "utf8")),
+      }
     : null;
 
 const sizes = [
@@ -59,8 +62,7 @@ const computed = (page, selector, property) =>
 
 // Nothing in the content area runs past its right edge (the chart scrolls
 // inside itself).
-const overflowsSideways = (page) =>
-  page.$eval(".dashboard-content", (content) => content.scrollWidth > content.clientWidth);
+const overflowsSideways = (page) => page.$eval(".dashboard-content", (content) => content.scrollWidth > content.clientWidth);
 
 describe("the dashboard in Chromium", () => {
   describe.each(sizes)("at %i by %i", (width, height) => {
@@ -258,7 +260,9 @@ describe.skipIf(!sampleRecords)("the dashboard with the sample history's records
       const runs = [];
       for (let run = 0; run < 15; run += 1) {
         await page.click(".trend-toolbar button:has-text('7 days')");
-        await page.waitForFunction(() => document.querySelectorAll(".trend-day").length === 7 && !document.querySelector(".surface-loading"));
+        await page.waitForFunction(
+          () => document.querySelectorAll(".trend-day").length === 7 && !document.querySelector(".surface-loading"),
+        );
         runs.push(
           await page.evaluate(
             () =>

@@ -45,7 +45,15 @@ const scenes = [
   ["blink", "rgb(244, 246, 241)", "rgb(47, 185, 145)", [[".scene-blink__eye", "scene-blink"]]],
   ["lookaway", "rgb(242, 245, 246)", "rgb(77, 159, 206)", [[".scene-lookaway__sun", "scene-float"]]],
   ["posture", "rgb(247, 242, 240)", "rgb(233, 110, 97)", [[".scene-posture__head", "scene-breathe"]]],
-  ["walk", "rgb(246, 243, 235)", "rgb(212, 154, 57)", [[".scene-walk__sun", "scene-float"], [".scene-walk__step", "scene-step"]]],
+  [
+    "walk",
+    "rgb(246, 243, 235)",
+    "rgb(212, 154, 57)",
+    [
+      [".scene-walk__sun", "scene-float"],
+      [".scene-walk__step", "scene-step"],
+    ],
+  ],
 ];
 
 describe("the break overlay at 1920×1080", () => {
@@ -87,9 +95,7 @@ describe("the break overlay at 1920×1080", () => {
       expect(await page.textContent(".overlay-duration")).toBe("Break");
       expect(await computed(page, "main", "background-color")).toBe("rgb(245, 244, 239)");
       // No accent: the bar and the fill take no colour.
-      expect(await page.$eval("main", (main) => getComputedStyle(main, "::before").backgroundColor)).toBe(
-        "rgba(0, 0, 0, 0)",
-      );
+      expect(await page.$eval("main", (main) => getComputedStyle(main, "::before").backgroundColor)).toBe("rgba(0, 0, 0, 0)");
       await shot(page, "overlay-unknown-1920x1080.png");
     });
   });
@@ -99,7 +105,9 @@ describe("the break overlay at 1920×1080", () => {
     await withPage(overlayAt(FULL_HD, activeBreak), {}, async ({ page, emit, record }) => {
       expect(await page.isDisabled('button:has-text("End early")')).toBe(true);
       const later = { ...activeBreak, remainingSecs: 3 };
-      expect(await emit("state_changed", runtimeSnapshot({ nowEpochMs: activeBreak.endEarlyAtEpochMs, activeBreak: later }))).toBe(1);
+      expect(
+        await emit("state_changed", runtimeSnapshot({ nowEpochMs: activeBreak.endEarlyAtEpochMs, activeBreak: later })),
+      ).toBe(1);
       await page.waitForFunction(() => document.querySelector(".countdown__time time").textContent === "0:03");
       expect(await page.isDisabled('button:has-text("End early")')).toBe(false);
       await page.click('button:has-text("End early")');
@@ -190,7 +198,9 @@ describe("the break overlay and motion", () => {
   test("Reduced motion stills the scene while the countdown still glides", async () => {
     await withPage(overlayAt(FULL_HD, activeBreakRecord("walk"), { reducedMotion: true }), {}, async ({ page }) => {
       await page.waitForSelector(".break-scene.is-still");
-      const names = await page.$$eval(".break-scene *", (list) => [...new Set(list.map((e) => getComputedStyle(e).animationName))]);
+      const names = await page.$$eval(".break-scene *", (list) => [
+        ...new Set(list.map((e) => getComputedStyle(e).animationName)),
+      ]);
       expect(names).toEqual(["none"]);
       expect(await computed(page, ".countdown__track i", "transition-duration")).toBe("0.9s");
     });
@@ -198,11 +208,13 @@ describe("the break overlay and motion", () => {
 
   test("the system's reduced motion stops everything, the countdown included", async () => {
     await withPage(overlayAt(FULL_HD, activeBreakRecord("blink")), { reducedMotion: "reduce" }, async ({ page }) => {
-      const moving = await page.$$eval("main, main *", (list) =>
-        list.filter((e) => {
-          const style = getComputedStyle(e);
-          return style.animationName !== "none" || !["0s", ""].includes(style.transitionDuration);
-        }).length,
+      const moving = await page.$$eval(
+        "main, main *",
+        (list) =>
+          list.filter((e) => {
+            const style = getComputedStyle(e);
+            return style.animationName !== "none" || !["0s", ""].includes(style.transitionDuration);
+          }).length,
       );
       expect(moving).toBe(0);
       expect(await page.$$eval(".break-scene.is-still", (list) => list.length)).toBe(0);

@@ -26,9 +26,7 @@ export async function startPageServer(distDir) {
       response.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
       return;
     }
-    response
-      .writeHead(200, { "Content-Type": file.contentType, "Content-Security-Policy": policy })
-      .end(file.bytes);
+    response.writeHead(200, { "Content-Type": file.contentType, "Content-Security-Policy": policy }).end(file.bytes);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();

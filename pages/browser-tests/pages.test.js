@@ -7,8 +7,20 @@ import { startPageServer } from "./page-server.js";
 // Each route at the size of the window that shows it.
 const routes = [
   { route: "quick", label: "quick", size: [420, 660], title: "Zembo", buttons: ["Hide to system tray"] },
-  { route: "settings", label: "settings", size: [980, 720], title: "Zembo Settings", buttons: ["Minimize", "Hide to system tray"] },
-  { route: "dashboard", label: "dashboard", size: [1180, 780], title: "Zembo Dashboard", buttons: ["Minimize", "Hide to system tray"] },
+  {
+    route: "settings",
+    label: "settings",
+    size: [980, 720],
+    title: "Zembo Settings",
+    buttons: ["Minimize", "Hide to system tray"],
+  },
+  {
+    route: "dashboard",
+    label: "dashboard",
+    size: [1180, 780],
+    title: "Zembo Dashboard",
+    buttons: ["Minimize", "Hide to system tray"],
+  },
   { route: "warning", label: "warning", size: [430, 204], rootClass: "warning-shell" },
   { route: "overlay?primary=1", label: "overlay-0", size: [1280, 720], rootClass: "overlay-shell" },
 ];
@@ -54,9 +66,7 @@ describe.each(routes)("the $route page", (spec) => {
         expect(await page.$eval("#root > main", (main) => main.classList[0])).toBe(spec.rootClass);
         expect(await page.$$eval("[data-zembo-drag-region]", (list) => list.length)).toBe(0);
       }
-      expect(await computed(page, "body", "background-color")).toBe(
-        scheme === "dark" ? "rgb(24, 27, 26)" : "rgb(246, 245, 241)",
-      );
+      expect(await computed(page, "body", "background-color")).toBe(scheme === "dark" ? "rgb(24, 27, 26)" : "rgb(246, 245, 241)");
       const name = `${spec.route.split("?")[0]}-${scheme}.png`;
       await page.screenshot({ path: join(screenshotDir, name) });
 

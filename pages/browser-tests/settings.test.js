@@ -15,11 +15,19 @@ afterAll(async () => {
 const rules = [
   classificationRule({ displayName: "docs.example.org", sourceKind: "browser", domainWide: true, category: "neutral" }),
   classificationRule({ displayName: "Text Editor", category: "productive" }),
-  classificationRule({ displayName: "A game with a name long enough to be cut with an ellipsis in the list", category: "distraction" }),
+  classificationRule({
+    displayName: "A game with a name long enough to be cut with an ellipsis in the list",
+    category: "distraction",
+  }),
   classificationRule({ displayName: "Music Player", category: "break" }),
 ];
 
-function openSettings({ size, scheme = "light", settings = trackingSettings({ excludedApps: ["bank.exe", "Notes"] }), extra = {} }) {
+function openSettings({
+  size,
+  scheme = "light",
+  settings = trackingSettings({ excludedApps: ["bank.exe", "Notes"] }),
+  extra = {},
+}) {
   return chromium.open({
     route: "settings",
     label: "settings",
@@ -160,8 +168,14 @@ describe("the settings page in Chromium", () => {
       await page.fill('input[aria-label="Idle cutoff"]', "45");
       await page.click("text=Save changes");
       await page.waitForSelector("text=Activity idle cutoff must be between 1 and 30 minutes");
-      expect(await page.$eval(".settings-footer__message", (element) => getComputedStyle(element).color)).toBe("rgb(191, 74, 66)");
-      expect((await sent("save_settings"))[0].args.settings.activity).toMatchObject({ consented: true, enabled: true, idleCutoffSecs: 2700 });
+      expect(await page.$eval(".settings-footer__message", (element) => getComputedStyle(element).color)).toBe(
+        "rgb(191, 74, 66)",
+      );
+      expect((await sent("save_settings"))[0].args.settings.activity).toMatchObject({
+        consented: true,
+        enabled: true,
+        idleCutoffSecs: 2700,
+      });
       await page.screenshot({ path: join(screenshotDir, "settings-refused-save-860-light.png") });
 
       page.once("dialog", (dialog) => dialog.dismiss());
@@ -177,7 +191,9 @@ describe("the settings page in Chromium", () => {
       await page.waitForSelector(".settings-footer__message.is-success");
       expect(question).toBe("Delete all Zembo activity history and learned rules? Break settings will remain.");
       expect(await page.textContent(".settings-footer__message")).toBe("Activity history deleted");
-      expect(await page.$eval(".settings-footer__message", (element) => getComputedStyle(element).color)).toBe("rgb(47, 185, 145)");
+      expect(await page.$eval(".settings-footer__message", (element) => getComputedStyle(element).color)).toBe(
+        "rgb(47, 185, 145)",
+      );
       expect(await page.textContent(".rule-list")).toBe("No rules saved yet");
       expect(await sent("delete_activity_history")).toHaveLength(1);
       expect(problems).toEqual([]);

@@ -10,10 +10,11 @@
 namespace zembo::embedded {
 
 struct EmbeddedFile {
-  std::string_view path;          // relative to the site root, no leading slash: "index.html", "assets/index-3f2a.js"
-  std::string_view content_type;  // "text/html; charset=utf-8", "text/javascript; charset=utf-8", "text/css; charset=utf-8"
+  std::string_view path;  // relative to the site root, no leading slash: "index.html", "assets/index-3f2a.js"
+  std::string_view
+      content_type;  // "text/html; charset=utf-8", "text/javascript; charset=utf-8", "text/css; charset=utf-8"
   std::span<const unsigned char> brotli;  // the file, brotli-compressed
-  std::size_t size;                       // uncompressed size in bytes
+  std::size_t size;  // uncompressed size in bytes
 };
 
 std::span<const EmbeddedFile> page_files();

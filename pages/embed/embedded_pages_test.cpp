@@ -43,8 +43,8 @@ std::string sha256_base64(std::string_view bytes) {
   unsigned int digest_size = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest.data(), &digest_size, EVP_sha256(), nullptr);
   std::string encoded(4 * ((digest_size + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest.data(),
-                                      static_cast<int>(digest_size));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest.data(), static_cast<int>(digest_size));
   encoded.resize(static_cast<std::size_t>(written));
   return encoded;
 }

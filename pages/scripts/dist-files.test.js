@@ -49,7 +49,11 @@ describe("readDistFiles", () => {
     ["a second chunk", { ...goodDist, "assets/lazy-c3.js": "x" }, "expected one script bundle, found 2"],
     ["no style sheet", { ...goodDist, "assets/index-b2.css": undefined }, "expected one style sheet, found 0"],
     ["no page", { ...goodDist, "index.html": undefined }, "index.html is missing"],
-    ["a script outside assets", { ...goodDist, "assets/index-a1.js": undefined, "index-a1.js": "x" }, "index-a1.js is not under assets/"],
+    [
+      "a script outside assets",
+      { ...goodDist, "assets/index-a1.js": undefined, "index-a1.js": "x" },
+      "index-a1.js is not under assets/",
+    ],
     [
       "an inline script",
       { ...goodDist, "index.html": page(goodHead + "<script>window.x = 1</script>") },

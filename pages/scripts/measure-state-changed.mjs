@@ -30,7 +30,10 @@ const cases = [
     size: [1920, 1080],
     snapshotAt: (i) => {
       const activeBreak = activeBreakRecord("walk", { durationSecs: 3600, elapsedSecs: i % 3600 });
-      return runtimeSnapshot({ nowEpochMs: FIXTURE_NOW + i * 1000, activeBreak: { ...activeBreak, startedAtEpochMs: FIXTURE_NOW } });
+      return runtimeSnapshot({
+        nowEpochMs: FIXTURE_NOW + i * 1000,
+        activeBreak: { ...activeBreak, startedAtEpochMs: FIXTURE_NOW },
+      });
     },
   },
   {
@@ -98,7 +101,11 @@ let browser;
 try {
   await build({ configFile: "vite.config.js", logLevel: "warn", build: { outDir, emptyOutDir: true } });
   server = await startPageServer(outDir);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu"],
+  });
 
   for (const spec of cases) {
     const context = await browser.newContext({ viewport: { width: spec.size[0], height: spec.size[1] } });

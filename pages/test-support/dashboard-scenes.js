@@ -123,7 +123,15 @@ export function workdayScene() {
       session,
       activities: activities(0.2).slice(0, 5),
       timeline: reviewTimeline(session, random),
-      categoryTotals: { productive: 2460, unclassified: 1080, neutral: 380, distraction: 240, break: 432, shortActivity: 512, away: 300 },
+      categoryTotals: {
+        productive: 2460,
+        unclassified: 1080,
+        neutral: 380,
+        distraction: 240,
+        break: 432,
+        shortActivity: 512,
+        away: 300,
+      },
       shortActivitySecs: 512,
       shortSwitchCount: 23,
       pendingCount,
@@ -160,7 +168,12 @@ export function workdayScene() {
 export function sampleHistoryScene(dashboard, review) {
   const cut = (days) => {
     const dates = new Set(dashboard.daily.slice(-days).map((day) => day.localDate));
-    return { ...dashboard, rangeDays: days, daily: dashboard.daily.slice(-days), sessions: dashboard.sessions.filter((s) => dates.has(s.localDate)) };
+    return {
+      ...dashboard,
+      rangeDays: days,
+      daily: dashboard.daily.slice(-days),
+      sessions: dashboard.sessions.filter((s) => dates.has(s.localDate)),
+    };
   };
   return {
     tracking: trackingStatus({ pendingReviews: dashboard.pendingReviews }),

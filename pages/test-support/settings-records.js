@@ -41,8 +41,7 @@ export function factorySettings(changes = {}) {
 }
 
 // Consented and tracking, as most activity-tab cases need.
-export const trackingSettings = (activity = {}) =>
-  factorySettings({ activity: { consented: true, enabled: true, ...activity } });
+export const trackingSettings = (activity = {}) => factorySettings({ activity: { consented: true, enabled: true, ...activity } });
 
 let nextRuleId = 1;
 

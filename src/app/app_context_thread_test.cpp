@@ -53,8 +53,8 @@ TEST(AppContextThread, BuildsOnAThreadWithAnEightMiBStack) {
 }
 
 TEST(AppContextThread, AFailedBuildIsReported) {
-  ContextBuild built =
-      build_context_on_large_stack([]() -> shell::Result<shell::AppContext> { return std::unexpected(std::string("no assets")); });
+  ContextBuild built = build_context_on_large_stack(
+      []() -> shell::Result<shell::AppContext> { return std::unexpected(std::string("no assets")); });
   EXPECT_EQ(built.failure, ContextBuild::Failure::build_failed);
   EXPECT_EQ(built.error, "no assets");
 }

@@ -17,14 +17,10 @@ namespace {
 
 shell::Result<void> open_window(shell::AppHandle& app, FirstWindow window) {
   switch (window) {
-    case FirstWindow::settings:
-      return app_windows::show_settings(app);
-    case FirstWindow::dashboard:
-      return app_windows::show_dashboard(app);
-    case FirstWindow::quick_panel:
-      return app_windows::show_quick_panel(app);
-    case FirstWindow::none:
-      break;
+    case FirstWindow::settings: return app_windows::show_settings(app);
+    case FirstWindow::dashboard: return app_windows::show_dashboard(app);
+    case FirstWindow::quick_panel: return app_windows::show_quick_panel(app);
+    case FirstWindow::none: break;
   }
   return {};
 }
@@ -37,12 +33,12 @@ shell::Result<void> set_up_zembo(shell::AppHandle& app, std::span<const std::str
   if (!opened) return std::unexpected("Unable to initialize Zembo storage: " + opened.error().display_text());
   const bool start_at_sign_in = opened->settings.experience.start_with_windows;
 
-  auto repository = ActivityRepository::initialize(opened->storage.app_paths().activity_db, ports.clock->now_epoch_ms());
+  auto repository =
+      ActivityRepository::initialize(opened->storage.app_paths().activity_db, ports.clock->now_epoch_ms());
   if (!repository) {
     return std::unexpected("Unable to initialize activity storage: " + repository.error().display_text());
   }
-  if (auto pruned = repository->prune(opened->settings.activity.retention_days, ports.clock->now_epoch_ms());
-      !pruned) {
+  if (auto pruned = repository->prune(opened->settings.activity.retention_days, ports.clock->now_epoch_ms()); !pruned) {
     return std::unexpected("Unable to prune activity storage: " + pruned.error().display_text());
   }
 

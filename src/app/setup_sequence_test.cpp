@@ -55,7 +55,8 @@ class SetupSequence : public ::testing::Test {
       if (probe_failure_) return std::unexpected(*probe_failure_);
       return std::shared_ptr<platform::DesktopProbe>(probe_);
     };
-    ports_.start_engine_loop = [this](shell::AppHandle&, std::shared_ptr<platform::DesktopProbe> probe) -> shell::Result<void> {
+    ports_.start_engine_loop = [this](shell::AppHandle&,
+                                      std::shared_ptr<platform::DesktopProbe> probe) -> shell::Result<void> {
       app_->log->add("start_engine_loop after " + std::to_string(probe_->monitor_starts()) + " monitor start");
       EXPECT_EQ(probe, probe_);
       if (loop_failure_) return std::unexpected(*loop_failure_);
@@ -169,7 +170,8 @@ TEST_F(SetupSequence, TheSwitchesChooseTheFirstWindow) {
   };
   const std::vector<Case> cases = {
       {{"zembo", "--autostart"}, {}},
-      {{"zembo", "--dashboard", "--settings"}, {"center settings", "show settings", "unminimize settings", "focus settings"}},
+      {{"zembo", "--dashboard", "--settings"},
+       {"center settings", "show settings", "unminimize settings", "focus settings"}},
       {{"zembo", "--autostart", "--dashboard"}, {"show dashboard", "unminimize dashboard", "focus dashboard"}},
       {{"zembo", "--Settings", "-settings", "--settings=1"}, {"show quick", "focus quick"}},
   };
@@ -179,8 +181,8 @@ TEST_F(SetupSequence, TheSwitchesChooseTheFirstWindow) {
     ASSERT_TRUE(run(c.arguments));
     std::vector<std::string> windows = steps();
     windows.erase(windows.begin(), std::find_if(windows.begin(), windows.end(), [](const std::string& step) {
-                    return step.starts_with("start_engine_loop");
-                  }) + 1);
+                                     return step.starts_with("start_engine_loop");
+                                   }) + 1);
     EXPECT_EQ(windows, c.window_steps) << ::testing::PrintToString(c.arguments);
   }
 }
@@ -233,7 +235,9 @@ TEST_F(SetupSequence, AFailedStepStopsTheStartWithItsText) {
       {"probe", [](SetupSequence& t) { t.probe_failure_ = "cannot open display"; }, "cannot open display", true,
        "open_desktop_probe"},
       {"foreground monitor",
-       [](SetupSequence& t) { t.probe_->set_monitor_start_error("failed to spawn thread: Resource temporarily unavailable"); },
+       [](SetupSequence& t) {
+         t.probe_->set_monitor_start_error("failed to spawn thread: Resource temporarily unavailable");
+       },
        "failed to spawn thread: Resource temporarily unavailable", true, "open_desktop_probe"},
       {"engine loop", [](SetupSequence& t) { t.loop_failure_ = "failed to spawn thread: no memory"; },
        "failed to spawn thread: no memory", true, "start_engine_loop after 1 monitor start"},

@@ -43,10 +43,9 @@ Item pause_for(std::string_view mode) {
 }
 
 void resume(shell::AppHandle& app, const StatePtr& state) {
-  (void)engine::apply_scheduler_operation(
-      app, *state, [](Scheduler& scheduler, std::int64_t) -> Scheduler::Result<Scheduler::Events> {
-        return scheduler.resume();
-      });
+  (void)engine::apply_scheduler_operation(app, *state,
+                                          [](Scheduler& scheduler, std::int64_t)
+                                              -> Scheduler::Result<Scheduler::Events> { return scheduler.resume(); });
 }
 
 // On the command worker, like the page commands that take the activity lock,

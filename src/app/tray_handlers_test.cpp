@@ -26,9 +26,7 @@ class TrayHandlersTest : public CommandFixture {
     app_.log->clear();
   }
   bool visible(std::string_view label) { return app_.window_host.window(label).value().visible; }
-  bool paused() {
-    return state_->scheduler_lock.lock().value()->snapshot(clock_->now_epoch_ms()).paused;
-  }
+  bool paused() { return state_->scheduler_lock.lock().value()->snapshot(clock_->now_epoch_ms()).paused; }
   bool tracking_paused() { return state_->activity_lock.lock().value()->status().value().paused; }
   // Paused, and the journal's last line is the pause with this label.
   bool paused_for(const std::string& label) {

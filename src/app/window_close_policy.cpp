@@ -19,11 +19,8 @@ void handle_window_close(shell::AppHandle& app, const std::string& label, shell:
       event.prevent_close();
       (void)app.windows().hide(label);  // a failed hide leaves the window as it was
       break;
-    case app::CloseAction::keep_open:
-      event.prevent_close();
-      break;
-    case app::CloseAction::close:
-      break;
+    case app::CloseAction::keep_open: event.prevent_close(); break;
+    case app::CloseAction::close: break;
   }
 }
 

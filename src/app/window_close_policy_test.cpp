@@ -13,11 +13,11 @@ TEST(WindowClosePolicy, LabelToAction) {
     CloseAction action;
   };
   const Case cases[] = {
-      {"quick", CloseAction::hide},          {"settings", CloseAction::hide},
-      {"dashboard", CloseAction::hide},      {"overlay-0", CloseAction::keep_open},
+      {"quick", CloseAction::hide},           {"settings", CloseAction::hide},
+      {"dashboard", CloseAction::hide},       {"overlay-0", CloseAction::keep_open},
       {"overlay-12", CloseAction::keep_open}, {"overlay-", CloseAction::keep_open},
-      {"warning", CloseAction::close},       {"Quick", CloseAction::close},
-      {"overlay", CloseAction::close},       {"quick-2", CloseAction::close},
+      {"warning", CloseAction::close},        {"Quick", CloseAction::close},
+      {"overlay", CloseAction::close},        {"quick-2", CloseAction::close},
   };
   for (const Case& c : cases) EXPECT_EQ(window_close_policy(c.label), c.action) << c.label;
 }

@@ -39,11 +39,11 @@ namespace zembo::app {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 using testing::DesktopSession;
 using testing::PrivateFolders;
 using testing::ScreenWindow;
 using testing::ZemboProcess;
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr auto start_limit = 60s;
@@ -121,7 +121,8 @@ class ZemboDesktop : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(folders_.root);
   }
 
-  ZemboProcess start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes = {}) {
+  ZemboProcess start(const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& changes = {}) {
     keeper_.nudge();
     return ZemboProcess::start(ZEMBO_EXECUTABLE, folders_, arguments, changes);
   }
@@ -229,8 +230,7 @@ TEST_F(ZemboDesktop, FirstStartAtSignInWritesItsFilesAndShowsNoWindow) {
   // The entry is written a step after the start is journaled.
   EXPECT_TRUE(wait_until([&] { return fs::exists(folders_.autostart_entry()); }, 10s));
   const std::string entry = testing::read_file(folders_.autostart_entry());
-  EXPECT_NE(entry.find("\nExec=\"" + fs::canonical(ZEMBO_EXECUTABLE).string() + "\" --autostart\n"),
-            std::string::npos)
+  EXPECT_NE(entry.find("\nExec=\"" + fs::canonical(ZEMBO_EXECUTABLE).string() + "\" --autostart\n"), std::string::npos)
       << entry;
 
   std::this_thread::sleep_for(2s);
@@ -376,8 +376,7 @@ TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   desktop_.click(icon_x, icon_y, 3);
   const auto menu = desktop_.wait_for(
       [](const ScreenWindow& window) {
-        return window.viewable && window.instance_name == "zembo" && window.override_redirect &&
-               window.height > 100;
+        return window.viewable && window.instance_name == "zembo" && window.override_redirect && window.height > 100;
       },
       10s);
   ASSERT_TRUE(menu) << "a right click opens the menu";
@@ -638,8 +637,8 @@ TEST_F(ZemboDesktop, AStartWhileZemboIsEndingBecomesTheNextInstance) {
 
   ZemboProcess second = start({"--autostart"});
   const std::optional<int> ended_early = second.wait_exit(4s);
-  ASSERT_FALSE(ended_early.has_value()) << "the new start ended with " << *ended_early << " while the other was ending: "
-                                        << second.error_output();
+  ASSERT_FALSE(ended_early.has_value()) << "the new start ended with " << *ended_early
+                                        << " while the other was ending: " << second.error_output();
   ending.reset();  // the ending process is gone
 
   ASSERT_TRUE(wait_started(second, 2)) << second.error_output();

@@ -23,16 +23,10 @@ namespace zembo::zembo_lib {
 
 void handle_second_instance(shell::AppHandle& app, const std::vector<std::string>& arguments, const std::string&) {
   switch (app::window_for_later_start(app::launch_switches(arguments))) {
-    case app::FirstWindow::settings:
-      (void)app_windows::show_settings(app);
-      break;
-    case app::FirstWindow::dashboard:
-      (void)app_windows::show_dashboard(app);
-      break;
+    case app::FirstWindow::settings: (void)app_windows::show_settings(app); break;
+    case app::FirstWindow::dashboard: (void)app_windows::show_dashboard(app); break;
     case app::FirstWindow::quick_panel:
-    case app::FirstWindow::none:
-      (void)app_windows::show_quick_panel(app);
-      break;
+    case app::FirstWindow::none: (void)app_windows::show_quick_panel(app); break;
   }
 }
 
@@ -72,7 +66,8 @@ void handle_main_thread_failure(shell::AppHandle& app, const std::string& text) 
 
 void run_until_exit() {
   shell::AppBuilder builder;
-  builder.service(std::make_unique<platform::SingleInstanceGuard>(shell::SecondInstanceCallback(handle_second_instance)))
+  builder
+      .service(std::make_unique<platform::SingleInstanceGuard>(shell::SecondInstanceCallback(handle_second_instance)))
       .service(std::make_unique<platform::ClipboardService>())
       .service(std::make_unique<platform::NotificationService>())
       .service(std::make_unique<platform::AutostartService>(std::vector<std::string>{"--autostart"}))
@@ -87,8 +82,7 @@ void run_until_exit() {
       platform::exit_process_now(101, "unable to create thread with 8MiB stack: " + context.error);
     case app::ContextBuild::Failure::build_failed:
       platform::exit_process_now(101, "failed to create the application context: " + context.error);
-    case app::ContextBuild::Failure::none:
-      break;
+    case app::ContextBuild::Failure::none: break;
   }
 
   auto app = platform::GtkApp::build(builder.take(), std::move(*context.context));

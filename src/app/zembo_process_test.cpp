@@ -43,10 +43,8 @@ TEST(ZemboProcess, ALaterStartHandsOverItsArgumentsAndEndsWithZero) {
   setenv("XDG_RUNTIME_DIR", folders.runtime.c_str(), 1);
   // This test process plays the running instance.
   std::promise<platform::InstanceHandover> received;
-  platform::SingleInstanceGuard guard(
-      platform::SingleInstanceGuard::HandoverCallback([&](platform::InstanceHandover handover) {
-        received.set_value(std::move(handover));
-      }));
+  platform::SingleInstanceGuard guard(platform::SingleInstanceGuard::HandoverCallback(
+      [&](platform::InstanceHandover handover) { received.set_value(std::move(handover)); }));
   auto claimed = guard.claim("com.dunmo.zembo", {{"first"}, "/"}, [](std::function<void()> task) { task(); });
   ASSERT_TRUE(claimed) << claimed.error();
   ASSERT_FALSE(claimed->end_process);

@@ -54,8 +54,8 @@ TEST_F(BreakWindows, TheHeadsUpIsBuiltOnceWithoutFocusAndPlacedBottomRight) {
   close_warning(app);
   app.log->clear();
   ASSERT_TRUE(show_warning(app));
-  EXPECT_EQ(app.log->entries(), (Lines{"primary_monitor", "outer_size warning", "set_position warning 1474,756",
-                                       "show warning"}));
+  EXPECT_EQ(app.log->entries(),
+            (Lines{"primary_monitor", "outer_size warning", "set_position warning 1474,756", "show warning"}));
 }
 
 TEST_F(BreakWindows, AClosedHeadsUpIsBuiltAgain) {
@@ -70,14 +70,13 @@ TEST_F(BreakWindows, OverlaysCoverEveryMonitorAndTheOneUnderTheCursorTakesTheFoc
   ASSERT_TRUE(show_overlays(app));
 
   EXPECT_EQ(log_without("emit state"),
-            (Lines{"monitors", "cursor_position",
-                   "build_window overlay-0 index.html#/overlay?primary=0", "set_fullscreen overlay-0 off",
-                   "set_position overlay-0 0,0", "set_size overlay-0 1920x1080", "set_focusable overlay-0 on",
-                   "emit overlay_role_changed false", "set_fullscreen overlay-0 on", "show overlay-0",
-                   "build_window overlay-1 index.html#/overlay?primary=1", "set_fullscreen overlay-1 off",
-                   "set_position overlay-1 1920,0", "set_size overlay-1 1920x1080", "set_focusable overlay-1 on",
-                   "emit overlay_role_changed true", "set_fullscreen overlay-1 on", "show overlay-1",
-                   "focus overlay-1"}));
+            (Lines{"monitors", "cursor_position", "build_window overlay-0 index.html#/overlay?primary=0",
+                   "set_fullscreen overlay-0 off", "set_position overlay-0 0,0", "set_size overlay-0 1920x1080",
+                   "set_focusable overlay-0 on", "emit overlay_role_changed false", "set_fullscreen overlay-0 on",
+                   "show overlay-0", "build_window overlay-1 index.html#/overlay?primary=1",
+                   "set_fullscreen overlay-1 off", "set_position overlay-1 1920,0", "set_size overlay-1 1920x1080",
+                   "set_focusable overlay-1 on", "emit overlay_role_changed true", "set_fullscreen overlay-1 on",
+                   "show overlay-1", "focus overlay-1"}));
   EXPECT_FALSE(app.window_host.window("overlay-0")->options.focused);
   EXPECT_TRUE(app.window_host.window("overlay-1")->options.focused);
   EXPECT_TRUE(overlays_visible(app));
@@ -87,8 +86,8 @@ TEST_F(BreakWindows, ClosingHidesEveryOverlayAndMakesItUnfocusable) {
   ASSERT_TRUE(show_overlays(app));
   app.log->clear();
   close_overlays(app);
-  EXPECT_EQ(app.log->entries(), (Lines{"hide overlay-0", "set_focusable overlay-0 off", "hide overlay-1",
-                                       "set_focusable overlay-1 off"}));
+  EXPECT_EQ(app.log->entries(),
+            (Lines{"hide overlay-0", "set_focusable overlay-0 off", "hide overlay-1", "set_focusable overlay-1 off"}));
   EXPECT_FALSE(overlays_visible(app));
 }
 

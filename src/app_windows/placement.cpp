@@ -11,9 +11,7 @@ constexpr std::int64_t bottom_margin = 80;
 
 // Monitor rectangles are ints; the sums are made wide so a far-off origin
 // cannot overflow, and the result is clamped back into range.
-int to_int(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int to_int(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 bool holds(const shell::PhysicalRect& rect, shell::PhysicalPosition point) {
   const std::int64_t right = std::int64_t{rect.x} + rect.width;

@@ -11,9 +11,9 @@
 namespace zembo::commands {
 namespace {
 
+using testing::CommandFixture;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::CommandFixture;
 
 class ActivityCommandsTest : public CommandFixture {
  protected:
@@ -38,9 +38,10 @@ class ActivityCommandsTest : public CommandFixture {
 TEST_F(ActivityCommandsTest, PausingAndResumingTrackingJournalsAndSendsTheTrackingState) {
   start(tracking_settings());
   observe("editor");
-  for (const auto& [command, kind, paused] : std::vector<std::tuple<std::string, std::string, bool>>{
-           {"pause_tracking", "activity_tracking_paused", true},
-           {"resume_tracking", "activity_tracking_resumed", false}}) {
+  for (const auto& [command, kind, paused] :
+       std::vector<std::tuple<std::string, std::string, bool>>{{"pause_tracking", "activity_tracking_paused", true},
+                                                               {"resume_tracking", "activity_tracking_resumed",
+                                                                false}}) {
     SCOPED_TRACE(command);
     // Each round must set the tooltip itself.
     app_.desktop_services.tooltips.clear();
@@ -59,8 +60,7 @@ TEST_F(ActivityCommandsTest, PausingAndResumingTrackingJournalsAndSendsTheTracki
 
 TEST_F(ActivityCommandsTest, SwitchingTrackingNeedsConsentOnlyToSwitchOn) {
   start();
-  EXPECT_EQ(call("set_tracking_enabled", R"({"enabled":true})"),
-            std::unexpected(std::string(consent_required_text)));
+  EXPECT_EQ(call("set_tracking_enabled", R"({"enabled":true})"), std::unexpected(std::string(consent_required_text)));
   EXPECT_TRUE(app_.page_bus.events().empty());
 
   auto answer = call("set_tracking_enabled", R"({"enabled":false})");
@@ -72,7 +72,8 @@ TEST_F(ActivityCommandsTest, SwitchingTrackingNeedsConsentOnlyToSwitchOn) {
   Settings consented = Settings::defaults();
   consented.activity.consented = true;
   ASSERT_TRUE(call("save_settings", R"({"settings":)" + json::to_compact_text(consented) + "}"));
-  EXPECT_THAT(call("set_tracking_enabled", R"({"enabled":true})").value(), HasSubstr(R"("status":"Tracking activity")"));
+  EXPECT_THAT(call("set_tracking_enabled", R"({"enabled":true})").value(),
+              HasSubstr(R"("status":"Tracking activity")"));
   EXPECT_THAT(file(paths_.settings_file), HasSubstr(R"("enabled": true)"));
 }
 
@@ -141,7 +142,8 @@ TEST_F(ActivityCommandsTest, ARuleSavedOrDeletedChangesTheNextObservationsCatego
   };
   EXPECT_EQ(newest_category(), "NULL");
 
-  EXPECT_EQ(call("save_classification_rule", R"({"sourceId":)" + source + R"(,"category":"distraction","domainWide":false})"),
+  EXPECT_EQ(call("save_classification_rule",
+                 R"({"sourceId":)" + source + R"(,"category":"distraction","domainWide":false})"),
             std::string("null"));
   auto rules = call("get_classification_rules");
   ASSERT_TRUE(rules);
@@ -237,8 +239,8 @@ TEST_F(ActivityCommandsTest, AnExportClearsTheTemporaryFilesACrashLeftBehind) {
   const std::filesystem::path exports = std::filesystem::absolute(paths_.exports_dir);
   const std::vector<std::string> stale = {"zembo-activity-20260301-080000.tmp.csv",
                                           "zembo-activity-20260302-090000.tmp.json"};
-  const std::vector<std::string> kept = {"zembo-activity-20260301-080000.csv", "notes.tmp.txt",
-                                         "zembo-activity.tmp", "report.tmp.csv"};
+  const std::vector<std::string> kept = {"zembo-activity-20260301-080000.csv", "notes.tmp.txt", "zembo-activity.tmp",
+                                         "report.tmp.csv"};
   for (const auto& name : stale) std::ofstream(exports / name) << "cut short";
   for (const auto& name : kept) std::ofstream(exports / name) << "mine";
 

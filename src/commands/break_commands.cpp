@@ -15,10 +15,9 @@ shell::Result<void> pause(shell::AppHandle& app, state::ZemboState& state, const
 }
 
 shell::Result<void> resume(shell::AppHandle& app, state::ZemboState& state) {
-  return engine::apply_scheduler_operation(
-      app, state, [](Scheduler& scheduler, std::int64_t) -> Scheduler::Result<Scheduler::Events> {
-        return scheduler.resume();
-      });
+  return engine::apply_scheduler_operation(app, state,
+                                           [](Scheduler& scheduler, std::int64_t)
+                                               -> Scheduler::Result<Scheduler::Events> { return scheduler.resume(); });
 }
 
 shell::Result<void> start_break(shell::AppHandle& app, state::ZemboState& state, const std::string& break_id) {
@@ -34,8 +33,9 @@ shell::Result<void> complete_break(shell::AppHandle& app, state::ZemboState& sta
 }
 
 shell::Result<void> skip_break(shell::AppHandle& app, state::ZemboState& state, const std::string& break_id) {
-  return engine::apply_scheduler_operation(
-      app, state, [&break_id](Scheduler& scheduler, std::int64_t) { return scheduler.skip_break(break_id); });
+  return engine::apply_scheduler_operation(app, state, [&break_id](Scheduler& scheduler, std::int64_t) {
+    return scheduler.skip_break(break_id);
+  });
 }
 
 shell::Result<void> snooze_break(shell::AppHandle& app, state::ZemboState& state, const std::string& break_id,

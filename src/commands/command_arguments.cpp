@@ -11,7 +11,7 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
 namespace detail {
 
 std::expected<const json::JsonNode*, json::JsonError> find_argument(const json::JsonNode& object,
-                                                                   std::string_view key) {
+                                                                    std::string_view key) {
   const json::JsonNode* found = nullptr;
   for (const json::JsonMember& member : object.members) {
     if (member.key != key) continue;
@@ -22,13 +22,12 @@ std::expected<const json::JsonNode*, json::JsonError> find_argument(const json::
   return found;
 }
 
-std::expected<json::JsonNode, std::string> parse_argument_object(std::string_view command,
-                                                                  std::string_view args_json) {
+std::expected<json::JsonNode, std::string> parse_argument_object(std::string_view command, std::string_view args_json) {
   auto node = json::parse_json_text(args_json.empty() ? std::string_view("{}") : args_json);
   if (!node) return std::unexpected("command " + std::string(command) + ": invalid arguments: " + node.error().message);
   if (node->kind != json::JsonNode::Kind::object) {
-    return std::unexpected("command " + std::string(command) + ": invalid arguments: " +
-                           json::wrong_type(*node, "a map").message);
+    return std::unexpected("command " + std::string(command) +
+                           ": invalid arguments: " + json::wrong_type(*node, "a map").message);
   }
   return std::move(*node);
 }

@@ -185,10 +185,8 @@ namespace zembo::commands {
 namespace detail {
 // The member of the argument object with this key; a key given twice is
 // refused like everywhere else in the reader.
-std::expected<const json::JsonNode*, json::JsonError> find_argument(const json::JsonNode& object,
-                                                                   std::string_view key);
-std::expected<json::JsonNode, std::string> parse_argument_object(std::string_view command,
-                                                                  std::string_view args_json);
+std::expected<const json::JsonNode*, json::JsonError> find_argument(const json::JsonNode& object, std::string_view key);
+std::expected<json::JsonNode, std::string> parse_argument_object(std::string_view command, std::string_view args_json);
 }  // namespace detail
 
 template <class R>

@@ -93,7 +93,8 @@ Entry on_worker_then_main(std::string_view name, Work work, Finish finish) {
             if (!args) return refusal(std::move(args.error()));
             shell::DeferredAnswer answer{std::string(name)};
             command_worker(app).post([&app, name, state, args = std::move(*args), work, finish, answer] {
-              using Value = typename std::invoke_result_t<Work, AppHandle&, state::ZemboState&, const Args&>::value_type;
+              using Value =
+                  typename std::invoke_result_t<Work, AppHandle&, state::ZemboState&, const Args&>::value_type;
               auto value = std::make_shared<shell::Result<Value>>(std::unexpected(std::string()));
               CommandAnswer done = guarded(name, [&]() -> CommandAnswer {
                 *value = work(app, *state, args);
@@ -134,8 +135,8 @@ const std::array<Entry, 28>& command_table() {
                                        [](AppHandle& app, ZemboState& s, const SaveSettingsArguments& a) {
                                          return answer_of(save_settings(app, s, a.settings));
                                        }),
-      on_main<PauseArguments>(
-          "pause", [](AppHandle& app, ZemboState& s, const PauseArguments& a) { return answer_of(pause(app, s, a.mode)); }),
+      on_main<PauseArguments>("pause", [](AppHandle& app, ZemboState& s,
+                                          const PauseArguments& a) { return answer_of(pause(app, s, a.mode)); }),
       on_main<NoArguments>("resume",
                            [](AppHandle& app, ZemboState& s, const NoArguments&) { return answer_of(resume(app, s)); }),
       on_main<BreakArguments>("start_break",
@@ -156,14 +157,12 @@ const std::array<Entry, 28>& command_table() {
                                }),
       stateless("show_settings", [](AppHandle& app) { return answer_of(show_settings(app)); }),
       stateless("show_dashboard", [](AppHandle& app) { return answer_of(show_dashboard(app)); }),
-      on_main<NoArguments>("open_logs",
-                           [](AppHandle& app, ZemboState& s, const NoArguments&) { return answer_of(open_logs(app, s)); }),
+      on_main<NoArguments>("open_logs", [](AppHandle& app, ZemboState& s,
+                                           const NoArguments&) { return answer_of(open_logs(app, s)); }),
       on_main<NoArguments>("get_settings",
                            [](AppHandle&, ZemboState& s, const NoArguments&) { return answer_of(get_settings(s)); }),
-      on_main<NoArguments>("copy_diagnostics",
-                           [](AppHandle& app, ZemboState& s, const NoArguments&) {
-                             return answer_of(copy_diagnostics(app, s));
-                           }),
+      on_main<NoArguments>("copy_diagnostics", [](AppHandle& app, ZemboState& s,
+                                                  const NoArguments&) { return answer_of(copy_diagnostics(app, s)); }),
       on_worker<NoArguments>("get_tracking_status",
                              [](AppHandle&, ZemboState& s, const NoArguments&) {
                                return answer_of(get_tracking_status(s));
@@ -172,14 +171,10 @@ const std::array<Entry, 28>& command_table() {
                                           [](AppHandle& app, ZemboState& s, const TrackingEnabledArguments& a) {
                                             return answer_of(set_tracking_enabled(app, s, a.enabled));
                                           }),
-      on_worker<NoArguments>("pause_tracking",
-                             [](AppHandle& app, ZemboState& s, const NoArguments&) {
-                               return answer_of(pause_tracking(app, s));
-                             }),
-      on_worker<NoArguments>("resume_tracking",
-                             [](AppHandle& app, ZemboState& s, const NoArguments&) {
-                               return answer_of(resume_tracking(app, s));
-                             }),
+      on_worker<NoArguments>("pause_tracking", [](AppHandle& app, ZemboState& s,
+                                                  const NoArguments&) { return answer_of(pause_tracking(app, s)); }),
+      on_worker<NoArguments>("resume_tracking", [](AppHandle& app, ZemboState& s,
+                                                   const NoArguments&) { return answer_of(resume_tracking(app, s)); }),
       on_worker<NoArguments>("get_current_session",
                              [](AppHandle&, ZemboState& s, const NoArguments&) -> CommandAnswer {
                                return json::to_compact_text(get_current_session(s));

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
       if (app.run_posted() > 0) main_steps.push_back(ms_since(start));
     }
     for (Pending& pending : heavy) {
-      if (pending.answered_after_ms < 0 && pending.answer->has_value()) pending.answered_after_ms = ms_since(pending.sent);
+      if (pending.answered_after_ms < 0 && pending.answer->has_value())
+        pending.answered_after_ms = ms_since(pending.sent);
     }
     if (std::all_of(heavy.begin(), heavy.end(), [](const Pending& p) { return p.answered_after_ms >= 0; })) break;
     if (ms_since(last_state_call) >= 10) {
@@ -159,8 +160,7 @@ int main(int argc, char** argv) {
     std::printf("  %-26s answered after %8.1f ms: %s\n", pending.name.c_str(), pending.answered_after_ms,
                 text_of(*pending.answer).substr(0, 60).c_str());
   }
-  std::printf("  %-26s on the main thread for %8.3f ms: %s\n", "resume", resume_ms,
-              text_of(*resumed.answer).c_str());
+  std::printf("  %-26s on the main thread for %8.3f ms: %s\n", "resume", resume_ms, text_of(*resumed.answer).c_str());
   std::sort(main_steps.begin(), main_steps.end());
   std::printf("main thread: %zu steps, longest %.3f ms, 99th percentile %.3f ms; %d get_state calls, longest %.3f ms\n",
               main_steps.size(), main_steps.back(), main_steps[main_steps.size() * 99 / 100], state_calls,

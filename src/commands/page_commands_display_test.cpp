@@ -41,7 +41,8 @@ std::optional<shell::CommandOutcome> handle(shell::AppHandle& app, const shell::
 
 TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpenerOneArgument) {
   zembo::testing::ScratchFolder folder;
-  for (const char* name : {"home", "data", "config", "cache", "bin"}) std::filesystem::create_directories(folder / name);
+  for (const char* name : {"home", "data", "config", "cache", "bin"})
+    std::filesystem::create_directories(folder / name);
   std::filesystem::create_directories(folder / "runtime");
   ::chmod((folder / "runtime").c_str(), 0700);
   ::setenv("HOME", (folder / "home").c_str(), 1);
@@ -62,8 +63,9 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
   ::chmod((folder / "bin" / "xdg-open").c_str(), 0755);
   ::setenv("PATH", ((folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
 
-  shell::AppContext context{config::application_config(config::page_assets_from(
-                                command_bridge_pages::page_files(), command_bridge_pages::page_script_sha256_base64())),
+  shell::AppContext context{config::application_config(
+                                config::page_assets_from(command_bridge_pages::page_files(),
+                                                         command_bridge_pages::page_script_sha256_base64())),
                             config::page_permissions()};
   shell::AppBuilder builder;
   builder.page_command_handler(handle);
@@ -77,8 +79,8 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
   Scheduler scheduler(storage->settings, storage->state, *clock);
   auto repository = ActivityRepository::initialize(storage->storage.app_paths().activity_db);
   ASSERT_TRUE(repository);
-  auto engine =
-      ActivityEngine::create(*repository, storage->settings.activity, clock->now_epoch_ms(), local_date_text(clock->now_epoch_ms()));
+  auto engine = ActivityEngine::create(*repository, storage->settings.activity, clock->now_epoch_ms(),
+                                       local_date_text(clock->now_epoch_ms()));
   ASSERT_TRUE(engine);
   const std::filesystem::path exports = storage->storage.app_paths().exports_dir;
   // Registered before the pages load, as start-up does.

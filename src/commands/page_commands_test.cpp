@@ -8,8 +8,8 @@
 namespace zembo::commands {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::CommandFixture;
+using ::testing::HasSubstr;
 
 // What a refused call must leave as it was.
 struct Footprint {
@@ -27,8 +27,8 @@ class PageCommandsTest : public CommandFixture {
  protected:
   Footprint footprint() {
     auto snapshot = call("get_state");
-    return {file(paths_.settings_file), file(paths_.state_file), journal_lines(), app_.page_bus.events().size(),
-            app_.log->entries().size(), snapshot ? *snapshot : snapshot.error()};
+    return {file(paths_.settings_file),    file(paths_.state_file),    journal_lines(),
+            app_.page_bus.events().size(), app_.log->entries().size(), snapshot ? *snapshot : snapshot.error()};
   }
 };
 

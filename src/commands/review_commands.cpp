@@ -88,9 +88,8 @@ shell::Result<std::vector<ClassificationRule>> get_classification_rules(state::Z
 }
 
 shell::Result<void> delete_classification_rule(state::ZemboState& state, std::int64_t id) {
-  return change_store(state, [id](const ActivityRepository& repository, std::int64_t) {
-    return repository.delete_rule(id);
-  });
+  return change_store(state,
+                      [id](const ActivityRepository& repository, std::int64_t) { return repository.delete_rule(id); });
 }
 
 }  // namespace zembo::commands

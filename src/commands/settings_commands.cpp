@@ -102,7 +102,8 @@ json::JsonValue settings_log_value(const Settings& settings) {
   if (!value.is_object()) return json::JsonValue::object();
   auto activity = value.find("activity");
   if (activity != value.end() && activity->is_object()) {
-    (*activity)["excludedApps"] = json::JsonValue{{"count", static_cast<std::uint64_t>(settings.activity.excluded_apps.size())}};
+    (*activity)["excludedApps"] =
+        json::JsonValue{{"count", static_cast<std::uint64_t>(settings.activity.excluded_apps.size())}};
   }
   return value;
 }

@@ -8,8 +8,8 @@
 namespace zembo::commands {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::CommandFixture;
+using ::testing::HasSubstr;
 
 class SettingsCommandsTest : public CommandFixture {
  protected:
@@ -49,7 +49,9 @@ TEST_F(SettingsCommandsTest, SavedSettingsAreAnsweredAsSentWrittenJournalledAndS
   EXPECT_NE(file(paths_.state_file), state_file);
   EXPECT_EQ(journal_kinds(), std::vector<std::string>{"settings_changed"});
   const std::string line = journal_lines().front();
-  EXPECT_THAT(line, HasSubstr(R"("payload":{"new":{"activity":{"consented":true,"enabled":false,"excludedApps":{"count":2})"));
+  EXPECT_THAT(line,
+              HasSubstr(
+                  R"("payload":{"new":{"activity":{"consented":true,"enabled":false,"excludedApps":{"count":2})"));
   EXPECT_THAT(line, HasSubstr(R"("old":{"activity":{"consented":false,"enabled":false,"excludedApps":{"count":1})"));
   EXPECT_THAT(line, ::testing::Not(HasSubstr("diary.exe")));
   EXPECT_EQ(event_names(), std::vector<std::string>{"state_changed"});
@@ -191,7 +193,9 @@ TEST_F(SettingsCommandsTest, TrackingSwitchedOffStopsRecordingWhenTheStateCannot
     EXPECT_FALSE(json::from_json_text<Settings>(fresh.call("get_settings").value()).value().activity.enabled);
     EXPECT_EQ(fresh.scalar("SELECT count(*) FROM activity_segments"), c.flushes ? "1" : "0");
 
-    auto status = [&] { return json::from_json_text<TrackingStatus>(fresh.call("get_tracking_status").value()).value(); };
+    auto status = [&] {
+      return json::from_json_text<TrackingStatus>(fresh.call("get_tracking_status").value()).value();
+    };
     EXPECT_EQ(status().status, "Tracking off");
     const double counted = status().current_session_active_secs;
     for (int i = 0; i < 3; ++i) fresh.observe("editor");

@@ -8,8 +8,8 @@
 namespace zembo::commands {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::CommandFixture;
+using ::testing::HasSubstr;
 
 class WindowCommandsTest : public CommandFixture {};
 

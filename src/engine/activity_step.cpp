@@ -108,8 +108,9 @@ void show_session_review_notification(shell::AppHandle& app) {
   notice.action_id = std::string(review_argument);
   notice.action_label = "Review session";
   on_main_thread(app, [&app, notice = std::move(notice)] {
-    (void)app.desktop().show_review_notice(
-        notice, [&app](std::string_view argument) { handle_review_notice_activation(app, argument); });
+    (void)app.desktop().show_review_notice(notice, [&app](std::string_view argument) {
+      handle_review_notice_activation(app, argument);
+    });
   });
 }
 

@@ -46,7 +46,8 @@ class ActivityStep : public ::testing::Test {
 
 TEST_F(ActivityStep, ACompletedSessionIsAnnouncedJournaledAndOfferedForReviewInThisOrder) {
   std::vector<std::size_t> journal_lines_at_call;
-  fixture.app.log->observe([&](const std::string&) { journal_lines_at_call.push_back(fixture.journal_lines().size()); });
+  fixture.app.log->observe(
+      [&](const std::string&) { journal_lines_at_call.push_back(fixture.journal_lines().size()); });
   ASSERT_TRUE(run_activity_step(fixture.app, *fixture.state, *fixture.probe, pass_input(kNow)));
   const Lines calls = fixture.app.log->entries();
   ASSERT_EQ(calls.size(), 2u);

@@ -34,8 +34,7 @@ std::expected<bool, std::string> break_still_current(ZemboState& state, const Ac
   auto scheduler = state.scheduler_lock.lock();
   if (!scheduler) return std::unexpected(scheduler.error());
   const auto& current = (*scheduler)->active_break();
-  return current && current->break_id == active.break_id &&
-         current->started_at_epoch_ms == active.started_at_epoch_ms;
+  return current && current->break_id == active.break_id && current->started_at_epoch_ms == active.started_at_epoch_ms;
 }
 
 shell::Result<void> apply_warning(shell::AppHandle& app, ZemboState& state, const BreakWarning& warning) {
@@ -174,7 +173,8 @@ std::string break_ended_payload(const EngineEvent& event) {
 
 shell::Result<void> process_events(shell::AppHandle& app, ZemboState& state, const std::vector<EngineEvent>& events) {
   bool batch_starts_a_break = false;
-  for (const EngineEvent& event : events) batch_starts_a_break = batch_starts_a_break || event.is<EngineEvent::BreakStarted>();
+  for (const EngineEvent& event : events)
+    batch_starts_a_break = batch_starts_a_break || event.is<EngineEvent::BreakStarted>();
   for (const EngineEvent& event : events) {
     journal(state, event);
     if (auto applied = apply_event(app, state, event, batch_starts_a_break); !applied) return applied;

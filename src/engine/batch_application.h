@@ -82,7 +82,8 @@ void run_logging_failures(state::ZemboState& state, Task&& task) noexcept {
 // save's text (then no "state_changed").
 // Takes the focus-restore lock and the scheduler lock one at a time; window
 // calls and the focus restore run with no lock held.
-shell::Result<void> process_events(shell::AppHandle& app, state::ZemboState& state, const std::vector<EngineEvent>& events);
+shell::Result<void> process_events(shell::AppHandle& app, state::ZemboState& state,
+                                   const std::vector<EngineEvent>& events);
 
 // Any thread. Sends "state_changed" with the scheduler's snapshot and, while
 // a break runs, "break_tick" with it; both under the scheduler lock (sends

@@ -17,15 +17,27 @@ state::testing::StateOptions due_now() { return {.blink_elapsed_secs = 60.0}; }
 // what was sent.
 BreakWarning blink_warning(std::int64_t ends_at) {
   const BreakDefinition blink = state::testing::one_break_settings().breaks.front();
-  return {.break_id = "blink", .name = "Blink", .ends_at_epoch_ms = ends_at, .accent = blink.accent,
-          .guidance = blink.guidance, .covered_break_ids = {}, .covered_break_names = {}};
+  return {.break_id = "blink",
+          .name = "Blink",
+          .ends_at_epoch_ms = ends_at,
+          .accent = blink.accent,
+          .guidance = blink.guidance,
+          .covered_break_ids = {},
+          .covered_break_names = {}};
 }
 ActiveBreak blink_break(std::int64_t started_at) {
   const BreakDefinition blink = state::testing::one_break_settings().breaks.front();
-  return {.break_id = "blink", .name = "Blink", .duration_secs = 20, .remaining_secs = 20,
-          .started_at_epoch_ms = started_at, .controls_unlock_at_epoch_ms = started_at,
+  return {.break_id = "blink",
+          .name = "Blink",
+          .duration_secs = 20,
+          .remaining_secs = 20,
+          .started_at_epoch_ms = started_at,
+          .controls_unlock_at_epoch_ms = started_at,
           .end_early_at_epoch_ms = started_at + 16'000,  // 80 % of the 20 seconds
-          .accent = blink.accent, .guidance = blink.guidance, .covered_break_ids = {}, .covered_break_names = {}};
+          .accent = blink.accent,
+          .guidance = blink.guidance,
+          .covered_break_ids = {},
+          .covered_break_names = {}};
 }
 
 class BatchApplication : public ::testing::Test {
@@ -83,10 +95,10 @@ TEST_F(BatchApplication, ABreakHidesTheHeadsUpCoversTheScreenAndRemembersTheFocu
   fixture.pass(10.0);
   fixture.drain();
   EXPECT_EQ(window_and_event_calls(),
-            (Lines{"hide warning", "hide warning", "monitors", "cursor_position", "build_window overlay-0 index.html#/overlay?primary=1",
-                   "set_fullscreen overlay-0 off", "set_position overlay-0 0,0", "set_size overlay-0 1920x1080",
-                   "set_focusable overlay-0 on", "emit overlay_role_changed true", "set_fullscreen overlay-0 on",
-                   "show overlay-0", "focus overlay-0",
+            (Lines{"hide warning", "hide warning", "monitors", "cursor_position",
+                   "build_window overlay-0 index.html#/overlay?primary=1", "set_fullscreen overlay-0 off",
+                   "set_position overlay-0 0,0", "set_size overlay-0 1920x1080", "set_focusable overlay-0 on",
+                   "emit overlay_role_changed true", "set_fullscreen overlay-0 on", "show overlay-0", "focus overlay-0",
                    "emit break_started " + json::to_compact_text(blink_break(state::testing::kStartMs + 11'000))}));
   auto target = fixture.state->focus_restore.lock();
   ASSERT_TRUE(target);

@@ -66,13 +66,13 @@ class Onlooker {
 
   // The managed, mapped window whose title is `title`.
   std::optional<platform::WindowId> window_titled(const std::string& title) {
-    auto clients = connection_->read_property32(connection_->root(), connection_->ewmh()._NET_CLIENT_LIST,
-                                                XCB_ATOM_WINDOW);
+    auto clients =
+        connection_->read_property32(connection_->root(), connection_->ewmh()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
     if (!clients) return std::nullopt;
     for (std::uint32_t window : *clients) {
       xcb_ewmh_get_utf8_strings_reply_t name{};
-      if (!xcb_ewmh_get_wm_name_reply(&connection_->ewmh(), xcb_ewmh_get_wm_name(&connection_->ewmh(), window),
-                                      &name, nullptr)) {
+      if (!xcb_ewmh_get_wm_name_reply(&connection_->ewmh(), xcb_ewmh_get_wm_name(&connection_->ewmh(), window), &name,
+                                      nullptr)) {
         continue;
       }
       const std::string found(name.strings, name.strings_len);
@@ -98,8 +98,9 @@ class Onlooker {
       out.height = geometry->height;
       std::free(geometry);
     }
-    if (auto* at = xcb_translate_coordinates_reply(
-            raw, xcb_translate_coordinates(raw, window, connection_->root(), 0, 0), nullptr)) {
+    if (auto* at =
+            xcb_translate_coordinates_reply(raw, xcb_translate_coordinates(raw, window, connection_->root(), 0, 0),
+                                            nullptr)) {
       out.x = at->dst_x;
       out.y = at->dst_y;
       std::free(at);
@@ -186,8 +187,7 @@ TEST(BreakOnTheDesktop, HeadsUpWithoutFocusThenAnOverlayThenTheFocusComesBack) {
   ASSERT_EQ(pass(10.0), PassOutcome::ran);
   std::optional<platform::WindowId> overlay;
   ASSERT_TRUE(pump_until([&] { return (overlay = desktop.window_titled("Zembo break")).has_value(); }));
-  ASSERT_TRUE(pump_until([&] { return desktop.active_window() == *overlay; }))
-      << "active: " << desktop.active_window();
+  ASSERT_TRUE(pump_until([&] { return desktop.active_window() == *overlay; })) << "active: " << desktop.active_window();
   EXPECT_FALSE(desktop.window_titled("Zembo break heads-up"));
   const auto geometry = (*monitor)->geometry;
   ASSERT_TRUE(pump_until([&] {
@@ -205,7 +205,8 @@ TEST(BreakOnTheDesktop, HeadsUpWithoutFocusThenAnOverlayThenTheFocusComesBack) {
       << "active: " << desktop.active_window();
   settle(500ms);
   screenshot("break-over");
-  EXPECT_EQ(fixture.journal_kinds(), (std::vector<std::string>{"break_warning", "break_started", "breaks_covered", "break_completed"}));
+  EXPECT_EQ(fixture.journal_kinds(),
+            (std::vector<std::string>{"break_warning", "break_started", "breaks_covered", "break_completed"}));
 }
 
 }  // namespace

@@ -118,11 +118,9 @@ PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePo
 
   bool activity_ticked = false;
   if (ports.probe) {
-    activity_ticked = run_activity_step(app, state, *ports.probe,
-                                        {.now_epoch_ms = now,
-                                         .elapsed_secs = elapsed_secs,
-                                         .idle_secs = idle_secs,
-                                         .break_running = break_running});
+    activity_ticked = run_activity_step(
+        app, state, *ports.probe,
+        {.now_epoch_ms = now, .elapsed_secs = elapsed_secs, .idle_secs = idle_secs, .break_running = break_running});
   }
   if (activity_ticked &&
       whole_seconds_between(timers.tracking_state_sent, ports.monotonic->now()) >= tracking_state_interval_secs) {

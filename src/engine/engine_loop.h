@@ -44,9 +44,7 @@ struct EngineTimers {
   // The poisoned scheduler lock has been dealt with (windows closed, logged).
   bool scheduler_poison_reported = false;
 
-  static EngineTimers starting_at(std::chrono::steady_clock::time_point start) {
-    return {start, start, start, false};
-  }
+  static EngineTimers starting_at(std::chrono::steady_clock::time_point start) { return {start, start, start, false}; }
 };
 
 enum class PassOutcome { ran, stopped };

@@ -45,8 +45,7 @@ std::optional<std::string> known_display_name(std::string_view executable) {
   return std::nullopt;
 }
 
-std::string application_display_name(std::string_view executable,
-                                     const std::optional<std::string>& product_name) {
+std::string application_display_name(std::string_view executable, const std::optional<std::string>& product_name) {
   if (product_name) {
     const std::string_view trimmed = trim_unicode_whitespace(*product_name);
     if (!trimmed.empty()) return std::string(trimmed);

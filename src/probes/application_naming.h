@@ -17,7 +17,6 @@ std::optional<std::string> known_display_name(std::string_view executable);
 // The name shown for a program: its product name trimmed of white space when
 // there is a non-blank one, else the well-known name, else the friendly name
 // made from the executable.
-std::string application_display_name(std::string_view executable,
-                                     const std::optional<std::string>& product_name);
+std::string application_display_name(std::string_view executable, const std::optional<std::string>& product_name);
 
 }  // namespace zembo::platform

@@ -6,14 +6,12 @@
 
 namespace zembo::platform {
 
-void on_foreground(ForegroundWindowCells& cells, WindowOwnership& windows, ProcessId own_process,
-                   WindowId window) {
+void on_foreground(ForegroundWindowCells& cells, WindowOwnership& windows, ProcessId own_process, WindowId window) {
   cells.set_foreground_window(window);
   remember_if_external(cells, windows, own_process, window);
 }
 
-void run_foreground_monitor(ForegroundWindowCells& cells, ActiveWindowWatch& watch,
-                            ProcessId own_process) {
+void run_foreground_monitor(ForegroundWindowCells& cells, ActiveWindowWatch& watch, ProcessId own_process) {
   while (const std::optional<WindowId> window = watch.next_active_window()) {
     if (*window != 0 && watch.window_process_id(*window) == own_process) continue;
     on_foreground(cells, watch, own_process, *window);
@@ -21,8 +19,7 @@ void run_foreground_monitor(ForegroundWindowCells& cells, ActiveWindowWatch& wat
 }
 
 std::expected<void, std::string> start_foreground_monitor(std::shared_ptr<ForegroundWindowCells> cells,
-                                                          ActiveWindowWatchFactory open_watch,
-                                                          ProcessId own_process) {
+                                                          ActiveWindowWatchFactory open_watch, ProcessId own_process) {
   try {
     std::thread([cells = std::move(cells), open_watch = std::move(open_watch), own_process] {
       const std::unique_ptr<ActiveWindowWatch> watch = open_watch ? open_watch() : nullptr;

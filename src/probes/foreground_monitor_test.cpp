@@ -45,20 +45,19 @@ TEST_P(ForegroundMonitorTest, KeepsTheCells) {
   EXPECT_EQ(cells.last_external_window(), GetParam().last_external);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ForegroundMonitorTest,
-    ::testing::Values(MonitorCase{"another program", {2}, 2, 2},
-                      MonitorCase{"the latest wins", {2, 3}, 3, 3},
+INSTANTIATE_TEST_SUITE_P(Changes, ForegroundMonitorTest,
+                         ::testing::Values(MonitorCase{"another program", {2}, 2, 2},
+                                           MonitorCase{"the latest wins", {2, 3}, 3, 3},
                       // Our own windows are not reported at all.
-                      MonitorCase{"our own window", {2, 1}, 2, 2},
-                      MonitorCase{"no window", {2, 0}, 0, 2},
-                      MonitorCase{"a window without process", {3, 4}, 4, 3},
-                      MonitorCase{"a dead window", {2, 5}, 5, 2}),
-    [](const ::testing::TestParamInfo<MonitorCase>& param_info) {
-      std::string name = param_info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+                                           MonitorCase{"our own window", {2, 1}, 2, 2},
+                                           MonitorCase{"no window", {2, 0}, 0, 2},
+                                           MonitorCase{"a window without process", {3, 4}, 4, 3},
+                                           MonitorCase{"a dead window", {2, 5}, 5, 2}),
+                         [](const ::testing::TestParamInfo<MonitorCase>& param_info) {
+                           std::string name = param_info.param.what;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST(StartForegroundMonitorTest, RunsTheWatchOnItsOwnThreadUntilItEnds) {
   auto cells = std::make_shared<ForegroundWindowCells>();

@@ -30,7 +30,7 @@ constexpr bool is_external_process(ProcessId window_process, ProcessId own_proce
 
 // Stores `window` in LAST_EXTERNAL_WINDOW when it is a live window of another
 // process; otherwise changes nothing.
-void remember_if_external(ForegroundWindowCells& cells, WindowOwnership& windows,
-                          ProcessId own_process, WindowId window);
+void remember_if_external(ForegroundWindowCells& cells, WindowOwnership& windows, ProcessId own_process,
+                          WindowId window);
 
 }  // namespace zembo::platform

@@ -55,7 +55,8 @@ std::string ok_envelope(std::string_view value_json) {
 }
 
 std::string error_envelope(std::string_view text) {
-  return "{\"error\":" + nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+  return "{\"error\":" +
+         nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
 }
 
 std::string envelope_of(const Result<std::string>& answer) {

@@ -6,7 +6,8 @@ namespace zembo::shell {
 namespace {
 
 TEST(BridgeRequest, ReadsTheThreeForms) {
-  auto invoke = parse_bridge_request(R"({"kind":"invoke","command":"snooze_break","args":{"breakId":"blink","minutes":5}})");
+  auto invoke =
+      parse_bridge_request(R"({"kind":"invoke","command":"snooze_break","args":{"breakId":"blink","minutes":5}})");
   ASSERT_TRUE(invoke);
   EXPECT_EQ(invoke->kind, BridgeRequest::Kind::invoke);
   EXPECT_EQ(invoke->command, "snooze_break");

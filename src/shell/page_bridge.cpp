@@ -22,13 +22,13 @@ void PageBridge::handle(std::string_view message_json, const BridgeCaller& calle
   reply(envelope_of(operate(*request, caller, window)));
 }
 
-void PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app,
-                        BridgeReply reply) {
+void PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller, AppHandle& app, BridgeReply reply) {
   if (auto allowed = config::check_own_command(permissions_, request.command, page_caller(caller)); !allowed) {
     return reply(error_envelope(allowed.error()));
   }
   std::optional<CommandOutcome> outcome;
-  if (command_handler_) outcome = command_handler_(app, PageCommand{request.command, request.args_json, caller.window_label});
+  if (command_handler_)
+    outcome = command_handler_(app, PageCommand{request.command, request.args_json, caller.window_label});
   if (!outcome) return reply(error_envelope(command_not_found_text(request.command)));
   if (auto* answer = std::get_if<CommandAnswer>(&*outcome)) return reply(envelope_of(*answer));
   std::get<DeferredAnswer>(*outcome).when_complete([reply = std::move(reply), &app](CommandAnswer answer) {
@@ -38,11 +38,9 @@ void PageBridge::invoke(const BridgeRequest& request, const BridgeCaller& caller
   });
 }
 
-CommandAnswer PageBridge::operate(const BridgeRequest& request, const BridgeCaller& caller,
-                                  OwnWindowActions& window) {
+CommandAnswer PageBridge::operate(const BridgeRequest& request, const BridgeCaller& caller, OwnWindowActions& window) {
   namespace ops = config::page_operations;
-  if (auto allowed = config::check_page_operation(permissions_, request.operation, page_caller(caller));
-      !allowed) {
+  if (auto allowed = config::check_page_operation(permissions_, request.operation, page_caller(caller)); !allowed) {
     return std::unexpected(allowed.error());
   }
   const std::string_view operation = request.operation;

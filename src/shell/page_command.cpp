@@ -20,8 +20,7 @@ struct DeferredAnswer::State {
   bool delivered = false;
 };
 
-DeferredAnswer::DeferredAnswer(std::string command_name)
-    : state_(std::make_shared<State>(std::move(command_name))) {}
+DeferredAnswer::DeferredAnswer(std::string command_name) : state_(std::make_shared<State>(std::move(command_name))) {}
 
 void DeferredAnswer::complete(CommandAnswer answer) const {
   std::function<void(CommandAnswer)> deliver;
@@ -49,9 +48,7 @@ void DeferredAnswer::when_complete(std::function<void(CommandAnswer)> deliver) c
   state_->deliver(std::move(*ready));
 }
 
-std::string command_not_found_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
+std::string command_not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
 std::string unanswered_command_text(std::string_view name) {
   return "command " + std::string(name) + " ended without an answer";

@@ -23,8 +23,6 @@ WindowOptions window_options_from(const config::WindowDeclaration& declaration) 
   return options;
 }
 
-std::string window_not_found_text(std::string_view label) {
-  return "window not found: " + std::string(label);
-}
+std::string window_not_found_text(std::string_view label) { return "window not found: " + std::string(label); }
 
 }  // namespace zembo::shell

@@ -40,8 +40,7 @@ TEST(PersistRuntime, AFailedSaveReportsTheStorageTextAndKeepsTheNewStamp) {
   auto saved = persist_runtime(*fixture.state);
 
   ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("Atomic file replacement failed: ") ||
-              saved.error().starts_with("I/O error: "))
+  EXPECT_TRUE(saved.error().starts_with("Atomic file replacement failed: ") || saved.error().starts_with("I/O error: "))
       << saved.error();
   EXPECT_EQ(stamp_in_memory(fixture), "2026-03-02T10:00:05+00:00");
 }

@@ -34,8 +34,7 @@ class ZemboState {
  public:
   // `clock` is the one the scheduler reads (it must be the same object the
   // scheduler was built with); the shell takes every now from it too.
-  ZemboState(std::shared_ptr<const WallClock> clock, Storage storage, Scheduler scheduler,
-             ActivityEngine activity);
+  ZemboState(std::shared_ptr<const WallClock> clock, Storage storage, Scheduler scheduler, ActivityEngine activity);
 
   ZemboState(const ZemboState&) = delete;
   ZemboState& operator=(const ZemboState&) = delete;

@@ -67,15 +67,13 @@ export function invoke(command, args = {}) {
 // own unlisten returns.
 export function listen(event, handler) {
   if (!host()) return Promise.resolve(() => Promise.resolve());
-  return callHost((zembo) => zembo.listen(event, handler)).then(
-    (unlisten) => () => {
-      try {
-        return Promise.resolve(unlisten());
-      } catch (error) {
-        return Promise.reject(error);
-      }
-    },
-  );
+  return callHost((zembo) => zembo.listen(event, handler)).then((unlisten) => () => {
+    try {
+      return Promise.resolve(unlisten());
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  });
 }
 
 export function windowLabel() {

@@ -28,8 +28,7 @@ export const HostApi = Object.freeze({
   activityDashboard: (days) => invoke("query_activity_dashboard", { days }),
   classifyActivity: (sessionId, sourceId, category, useNextTime, domainWide) =>
     invoke("classify_activity", { sessionId, sourceId, category, useNextTime, domainWide }),
-  completeSessionReview: (sessionId, classifications) =>
-    invoke("complete_session_review", { sessionId, classifications }),
+  completeSessionReview: (sessionId, classifications) => invoke("complete_session_review", { sessionId, classifications }),
   saveClassificationRule: (sourceId, category, domainWide) =>
     invoke("save_classification_rule", { sourceId, category, domainWide }),
   classificationRules: () => invoke("get_classification_rules", {}),

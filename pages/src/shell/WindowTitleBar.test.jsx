@@ -39,9 +39,7 @@ describe("WindowTitleBar", () => {
 
   test("without minimize shows only Hide to system tray", () => {
     render(<WindowTitleBar title="Zembo" minimize={false} />);
-    expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual([
-      "Hide to system tray",
-    ]);
+    expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual(["Hide to system tray"]);
   });
 
   test("a refused hide is swallowed, not reported", async () => {

@@ -41,9 +41,8 @@ DesktopSession::DesktopSession() {
 DesktopSession::~DesktopSession() { xcb_disconnect(connection_); }
 
 xcb_atom_t DesktopSession::atom(const std::string& name) {
-  Freed reply{xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()),
-                                                                 name.c_str()),
-                                    nullptr)};
+  Freed reply{xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -99,9 +98,10 @@ void DesktopSession::collect(xcb_window_t window, std::vector<ScreenWindow>& fou
       info.width = geometry->width;
       info.height = geometry->height;
     }
-    Freed type{xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, child, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 1),
-        nullptr)};
+    Freed type{xcb_get_property_reply(connection_,
+                                      xcb_get_property(connection_, 0, child, atom("_NET_WM_WINDOW_TYPE"),
+                                                       XCB_ATOM_ATOM, 0, 1),
+                                      nullptr)};
     if (type && xcb_get_property_value_length(type.reply) >= 4) {
       std::string name = atom_name(*static_cast<const xcb_atom_t*>(xcb_get_property_value(type.reply)));
       const std::string prefix = "_NET_WM_WINDOW_TYPE_";
@@ -141,16 +141,18 @@ std::optional<ScreenWindow> DesktopSession::shown_zembo_window(const std::string
 }
 
 xcb_window_t DesktopSession::active_window() {
-  Freed reply{xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr)};
+  Freed reply{
+      xcb_get_property_reply(connection_,
+                             xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+                             nullptr)};
   if (!reply || xcb_get_property_value_length(reply.reply) < 4) return 0;
   return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply));
 }
 
 std::optional<Rectangle> DesktopSession::geometry(xcb_window_t window) {
   Freed size{xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
-  Freed place{
-      xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr)};
+  Freed place{xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0),
+                                              nullptr)};
   if (!size || !place) return std::nullopt;
   return Rectangle{place->dst_x, place->dst_y, size->width, size->height};
 }

@@ -30,7 +30,8 @@ PrivateFolders PrivateFolders::create(const std::string& name) {
   for (const auto& folder : {folders.home, folders.data, folders.config, folders.cache, folders.runtime}) {
     std::filesystem::create_directories(folder);
   }
-  for (const auto& folder : {folders.root, folders.home, folders.data, folders.config, folders.cache, folders.runtime}) {
+  for (const auto& folder :
+       {folders.root, folders.home, folders.data, folders.config, folders.cache, folders.runtime}) {
     chmod(folder.c_str(), 0700);
   }
   return folders;
@@ -130,7 +131,8 @@ std::string ZemboProcess::error_output() {
   if (stderr_fd_ >= 0 && exit_code_) {
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(stderr_fd_, buffer, sizeof buffer)) > 0) error_text_.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(stderr_fd_, buffer, sizeof buffer)) > 0)
+      error_text_.append(buffer, static_cast<std::size_t>(got));
     close(stderr_fd_);
     stderr_fd_ = -1;
   }

@@ -66,9 +66,9 @@ std::optional<zembo::shell::CommandAnswer> note_first_command(zembo::shell::AppH
 
 gboolean send_state(gpointer data) {
   auto* app = static_cast<zembo::platform::GtkApp*>(data);
-  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+  const long long now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   ++tick;
   // Shaped like a runtime snapshot with four timers.
   std::string timers;
@@ -76,7 +76,8 @@ gboolean send_state(gpointer data) {
     if (!timers.empty()) timers += ",";
     timers += std::string(R"({"id":")") + id + R"(","name":")" + id +
               R"(","enabled":true,"priority":1,"intervalSecs":1200,"durationSecs":20,"remainingSecs":)" +
-              std::to_string(1200 - tick % 1200) + R"(,"progress":0.5,"accent":"mint","guidance":"Look far away","snoozed":false,"bundledInto":null})";
+              std::to_string(1200 - tick % 1200) +
+              R"(,"progress":0.5,"accent":"mint","guidance":"Look far away","snoozed":false,"bundledInto":null})";
   }
   (void)app->pages().emit(
       "state_changed",

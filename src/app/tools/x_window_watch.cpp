@@ -1,7 +1,7 @@
 #include "src/app/tools/x_window_watch.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,8 +9,10 @@ namespace zembo::tools {
 namespace {
 
 std::string text_property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection,
+                             xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                             nullptr);
   std::string text;
   if (reply != nullptr && reply->format == 8) {
     text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -53,8 +55,8 @@ std::optional<xcb_window_t> find_shown_window(xcb_connection_t* connection, xcb_
     if (!window_class.starts_with(instance) || text_property(connection, children[i], XCB_ATOM_WM_NAME) != title) {
       continue;
     }
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
     if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
     std::free(attributes);
   }
@@ -63,13 +65,16 @@ std::optional<xcb_window_t> find_shown_window(xcb_connection_t* connection, xcb_
 }
 
 bool window_drawn(xcb_connection_t* connection, xcb_window_t window) {
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
   if (geometry == nullptr) return false;
   const std::uint16_t width = geometry->width;
   const std::uint16_t height = geometry->height;
   std::free(geometry);
-  xcb_get_image_reply_t* image = xcb_get_image_reply(
-      connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+  xcb_get_image_reply_t* image =
+      xcb_get_image_reply(connection,
+                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u),
+                          nullptr);
   if (image == nullptr) return false;
   const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
   const int count = xcb_get_image_data_length(image) / 4;

@@ -72,8 +72,7 @@ class CommandHarness {
     auto engine = ActivityEngine::create(*repository, settings.activity, clock_->now_epoch_ms(),
                                          local_date_text(clock_->now_epoch_ms()));
     ASSERT_TRUE(engine) << engine.error().display_text();
-    state_ = std::make_shared<state::ZemboState>(clock_, std::move(storage), std::move(scheduler),
-                                                 std::move(*engine));
+    state_ = std::make_shared<state::ZemboState>(clock_, std::move(storage), std::move(scheduler), std::move(*engine));
     app_.state().manage(state_);
   }
 
@@ -143,7 +142,8 @@ class CommandHarness {
     clock_->advance(static_cast<std::int64_t>(seconds * 1000));
     ActivityTick tick;
     tick.local_date = local_date_text(clock_->now_epoch_ms());
-    tick.source = ActivitySourceInput{executable, executable, std::nullopt, std::nullopt, ActivitySourceKind::application};
+    tick.source =
+        ActivitySourceInput{executable, executable, std::nullopt, std::nullopt, ActivitySourceKind::application};
     tick.now_epoch_ms = clock_->now_epoch_ms();
     tick.elapsed_secs = seconds;
     auto ticked = (*engine)->tick(tick);

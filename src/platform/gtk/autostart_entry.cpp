@@ -51,9 +51,15 @@ std::string autostart_entry_text(std::string_view name, std::string_view comment
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + one_line(name) + "\n"
-         "Comment=" + one_line(comment) + "\n"
-         "Exec=" + desktop_entry_exec(executable, arguments) + "\n"
+         "Name=" +
+         one_line(name) +
+         "\n"
+         "Comment=" +
+         one_line(comment) +
+         "\n"
+         "Exec=" +
+         desktop_entry_exec(executable, arguments) +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

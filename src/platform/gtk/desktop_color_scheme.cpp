@@ -89,9 +89,9 @@ void DesktopColorScheme::watch_portal() {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus_ == nullptr) return;
   cancellable_ = g_cancellable_new();
-  portal_subscription_ = g_dbus_connection_signal_subscribe(
-      bus_, portal_name, portal_settings, "SettingChanged", portal_path, appearance_namespace,
-      G_DBUS_SIGNAL_FLAGS_NONE, on_portal_setting_changed, this, nullptr);
+  portal_subscription_ = g_dbus_connection_signal_subscribe(bus_, portal_name, portal_settings, "SettingChanged",
+                                                            portal_path, appearance_namespace, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                            on_portal_setting_changed, this, nullptr);
   // The answer comes later, so a slow portal never holds up the start.
   portal_watch_ = g_bus_watch_name_on_connection(bus_, portal_name, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
                                                  on_portal_appeared, on_portal_vanished, this, nullptr);
@@ -162,8 +162,8 @@ void DesktopColorScheme::on_portal_read(GObject* source, GAsyncResult* result, g
   self->apply();
 }
 
-void DesktopColorScheme::on_portal_setting_changed(GDBusConnection*, const char*, const char*, const char*,
-                                                   const char*, GVariant* parameters, gpointer data) {
+void DesktopColorScheme::on_portal_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                                   GVariant* parameters, gpointer data) {
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
   const gchar* space = nullptr;
   const gchar* key = nullptr;

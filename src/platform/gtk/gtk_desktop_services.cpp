@@ -28,9 +28,8 @@ shell::Result<void> GtkDesktopServices::show_review_notice(const shell::ReviewNo
                                                            shell::NoticeActivation on_activated) {
   auto* service = app_.find_service<NotificationService>();
   if (service == nullptr) return std::unexpected(missing("notification"));
-  return app_.queue().query<void>([service, notice, on_activated]() mutable {
-    return service->show(notice, std::move(on_activated));
-  });
+  return app_.queue().query<void>(
+      [service, notice, on_activated]() mutable { return service->show(notice, std::move(on_activated)); });
 }
 
 shell::Result<void> GtkDesktopServices::write_clipboard_text(std::string text) {

@@ -13,7 +13,8 @@ class GtkDesktopServices final : public shell::DesktopServices {
   explicit GtkDesktopServices(GtkApp& app) : app_(app) {}
 
   shell::Result<void> set_tray_tooltip(std::string_view tray_id, std::string text) override;
-  shell::Result<void> show_review_notice(const shell::ReviewNotice& notice, shell::NoticeActivation on_activated) override;
+  shell::Result<void> show_review_notice(const shell::ReviewNotice& notice,
+                                         shell::NoticeActivation on_activated) override;
   shell::Result<void> write_clipboard_text(std::string text) override;
   shell::Result<void> set_autostart(bool enabled) override;
   shell::Result<bool> autostart_enabled() override;

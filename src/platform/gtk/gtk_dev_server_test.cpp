@@ -15,8 +15,8 @@
 #include "config/page_permissions.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
-#include "src/platform/gtk/testing/loopback_page_server.h"
 #include "src/platform/gtk/testing/fixture_page_reports.h"
+#include "src/platform/gtk/testing/loopback_page_server.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/page_script.h"
 

@@ -31,13 +31,13 @@
 #include "src/platform/gtk/notification_service.h"
 #include "src/platform/gtk/process_info.h"
 #include "src/platform/gtk/testing/fixture_page_reports.h"
+#include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
+#include "src/platform/gtk/testing/page_script.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/stand_in_notification_service.h"
-#include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/x_test_client.h"
 #include "src/platform/gtk/testing/xembed_tray_host.h"
-#include "src/platform/gtk/testing/page_script.h"
 
 namespace zembo::platform {
 namespace {
@@ -72,10 +72,10 @@ class GtkHost : public ::testing::Test {
     ASSERT_TRUE(notification_daemon->start()) << notification_daemon->error();
     tray_host = new testing::XEmbedTrayHost();
     ASSERT_TRUE(tray_host->start(tray_x, tray_y)) << "another system tray runs on this display";
-    shell::AppContext context{
-        config::application_config(config::page_assets_from(zembo::fixture_pages::page_files(),
-                                                            zembo::fixture_pages::page_script_sha256_base64())),
-        config::page_permissions()};
+    shell::AppContext context{config::application_config(
+                                  config::page_assets_from(zembo::fixture_pages::page_files(),
+                                                           zembo::fixture_pages::page_script_sha256_base64())),
+                              config::page_permissions()};
     shell::AppBuilder builder;
     builder.service(std::make_unique<ClipboardService>())
         .service(std::make_unique<AutostartService>(std::vector<std::string>{"--autostart"}))
@@ -86,7 +86,8 @@ class GtkHost : public ::testing::Test {
     auto built = GtkApp::build(builder.take(), std::move(context));
     ASSERT_TRUE(built) << built.error();
     app = built->release();
-    auto started = app->start([](shell::AppHandle&, const shell::RunEvent& event) { run_events.push_back(event.kind); });
+    auto started =
+        app->start([](shell::AppHandle&, const shell::RunEvent& event) { run_events.push_back(event.kind); });
     ASSERT_TRUE(started) << started.error();
   }
 
@@ -310,14 +311,16 @@ TEST_F(GtkHost, PageHidesItsOwnWindowOnlyWhereGranted) {
   }
   ASSERT_TRUE(pump_until([] { return has_loaded("overlay-5") && has_loaded("main"); })) << [] {
     std::string seen;
-    for (const testing::FixtureReport& report : fixture.all()) seen += report.label + " " + report.what + " " + report.detail + "\n";
+    for (const testing::FixtureReport& report : fixture.all())
+      seen += report.label + " " + report.what + " " + report.detail + "\n";
     return seen;
   }();
   EXPECT_EQ(details("overlay-5", "hide"), std::vector<std::string>{"done"});
   EXPECT_FALSE(app->windows().is_visible("overlay-5").value());
   EXPECT_EQ(details("main", "hide"), std::vector<std::string>{R"(refused:window.hide not allowed on window "main")"});
   EXPECT_TRUE(app->windows().is_visible("main").value());
-  EXPECT_EQ(details("main", "listen"), std::vector<std::string>{R"(refused:event.listen not allowed on window "main")"});
+  EXPECT_EQ(details("main", "listen"),
+            std::vector<std::string>{R"(refused:event.listen not allowed on window "main")"});
   EXPECT_EQ(details("overlay-5", "listen"), std::vector<std::string>{"accepted"});
   // Commands stay open to every page of ours, covered by a pattern or not.
   EXPECT_EQ(details("main", "echo"), std::vector<std::string>{R"({"a":[1,"x"],"b":null})"});
@@ -391,12 +394,13 @@ TEST_F(GtkHost, ClipboardAndStartAtSignIn) {
 TEST_F(GtkHost, TrayIconFromIdsAndTexts) {
   shell::TrayIconOptions options;
   options.id = "zembo-tray";
-  options.icon = {32, 32, std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
-                                                 app->context().config.default_window_icon.rgba.end())};
+  options.icon = {32, 32,
+                  std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
+                                            app->context().config.default_window_icon.rgba.end())};
   options.tooltip = "Zembo - Protecting your focus";
   options.menu = {shell::TrayMenuEntry::item("open", "Open Zembo"), shell::TrayMenuEntry::separator_line(),
-               shell::TrayMenuEntry::sub("Pause Breaks", {shell::TrayMenuEntry::item("pause-15", "15 minutes")}),
-               shell::TrayMenuEntry::item("quit", "Exit")};
+                  shell::TrayMenuEntry::sub("Pause Breaks", {shell::TrayMenuEntry::item("pause-15", "15 minutes")}),
+                  shell::TrayMenuEntry::item("quit", "Exit")};
   ASSERT_TRUE(app->build_tray(options));
   EXPECT_FALSE(app->build_tray(options)) << "one icon per id";
   EXPECT_TRUE(app->desktop().set_tray_tooltip("zembo-tray", "Zembo - 3 session review(s) pending"));
@@ -675,8 +679,9 @@ TEST_F(GtkHostPointer, ADragAskedForAfterTheNextPressIsDownStartsNoMove) {
 TEST_F(GtkHost, TrayIconReportsPressAndReleaseFromTheDesktopsTray) {
   shell::TrayIconOptions options;
   options.id = "zembo-tray";
-  options.icon = {32, 32, std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
-                                                 app->context().config.default_window_icon.rgba.end())};
+  options.icon = {32, 32,
+                  std::vector<std::uint8_t>(app->context().config.default_window_icon.rgba.begin(),
+                                            app->context().config.default_window_icon.rgba.end())};
   options.tooltip = "Zembo";
   options.on_icon_event = [](shell::AppHandle&, const shell::TrayIconEvent& event) { tray_events.push_back(event); };
   ASSERT_TRUE(app->build_tray(options));
@@ -770,10 +775,12 @@ TEST_F(GtkHost, EveryPageFollowsTheDesktopsColourSchemeLive) {
   const Step steps[] = {
       {"no preference anywhere", [] {}, false},
       {"the portal turns dark", [] { portal->set_color_scheme(1); }, true},
-      {"the portal turns light, GNOME dark", [&] {
+      {"the portal turns light, GNOME dark",
+       [&] {
          g_settings_set_string(gnome, "color-scheme", "prefer-dark");
          portal->set_color_scheme(2);
-       }, false},
+       },
+       false},
       {"the portal has no preference, GNOME dark", [] { portal->set_color_scheme(0); }, true},
       {"GNOME back to default", [&] { g_settings_set_string(gnome, "color-scheme", "default"); }, false},
       {"a dark theme", [&] { g_object_set(gtk, "gtk-theme-name", "Adwaita-dark", nullptr); }, true},

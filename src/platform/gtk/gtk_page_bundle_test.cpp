@@ -24,8 +24,8 @@
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
-#include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/page_script.h"
+#include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/window_pixels.h"
 #include "src/platform/gtk/testing/x_test_client.h"
 
@@ -254,10 +254,12 @@ TEST_F(PageBundle, ThePauseMenuIsDrawnFlatOnThePanelNotAsANativeButton) {
   g_object_unref(shot);
   std::printf("screenshot: %s\n", file.c_str());
 
-  const Rgb panel = css_colour(evaluate("quick", "getComputedStyle(document.querySelector('.pause-control')).backgroundColor"));
+  const Rgb panel =
+      css_colour(evaluate("quick", "getComputedStyle(document.querySelector('.pause-control')).backgroundColor"));
   ASSERT_NE(panel, Rgb{});
   const auto box = [&](const char* side) {
-    return std::atoi(evaluate("quick", "String(Math.round(" + menu + ".getBoundingClientRect()." + side + "))").c_str());
+    return std::atoi(
+        evaluate("quick", "String(Math.round(" + menu + ".getBoundingClientRect()." + side + "))").c_str());
   };
   const int left = box("left");
   const int right = box("right");
@@ -322,8 +324,9 @@ TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
   const struct {
     const char* name;
     std::uint32_t keysym;
-  } keys[] = {{"Down", 0xff54}, {"Up", 0xff52}, {"Page_Down", 0xff56}, {"Page_Up", 0xff55},
-              {"Home", 0xff50}, {"End", 0xff57}, {"f", 'f'}, {"u", 'u'}};
+  } keys[] = {{"Down", 0xff54},    {"Up", 0xff52},   {"Page_Down", 0xff56},
+              {"Page_Up", 0xff55}, {"Home", 0xff50}, {"End", 0xff57},
+              {"f", 'f'},          {"u", 'u'}};
   for (const auto& key : keys) {
     const int before = menus.opened;
     ASSERT_TRUE(x.tap_key(key.keysym)) << key.name;
@@ -382,7 +385,9 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
   const int panel_x = 700;
   const int panel_y = 690;
   const auto scene_drawn = [&](const std::string& break_id) {
-    if (!pump_until([&] { return evaluate("overlay-0", shell_class).find("overlay-shell--" + break_id) != std::string::npos; })) {
+    if (!pump_until([&] {
+          return evaluate("overlay-0", shell_class).find("overlay-shell--" + break_id) != std::string::npos;
+        })) {
       return false;
     }
     const Rgb panel = scene_panel();
@@ -456,7 +461,6 @@ TEST_F(PageBundle, TheDashboardReadsAgainEachTimeItsWindowIsShown) {
   answers().erase("get_tracking_status");
   answers().erase("get_current_session");
 }
-
 
 // Every event reaches every page that listens to it, hidden or not, in the
 // order it was sent: a listener of the test's own in each page records what

@@ -10,9 +10,9 @@
 #include "fixture_pages/fixture_pages.h"
 #include "src/platform/gtk/gtk_app.h"
 #include "src/platform/gtk/gtk_window_host.h"
+#include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/two_monitor_display.h"
-#include "src/platform/gtk/testing/gtk_x_window.h"
 #include "src/platform/gtk/testing/x_test_client.h"
 
 namespace zembo::platform {
@@ -35,10 +35,10 @@ class TwoMonitors : public ::testing::Test {
     std::string config = "/tmp/zembo-two-monitor-config-XXXXXX";
     setenv("XDG_CONFIG_HOME", mkdtemp(config.data()), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
-    shell::AppContext context{
-        config::application_config(config::page_assets_from(zembo::fixture_pages::page_files(),
-                                                            zembo::fixture_pages::page_script_sha256_base64())),
-        config::page_permissions()};
+    shell::AppContext context{config::application_config(
+                                  config::page_assets_from(zembo::fixture_pages::page_files(),
+                                                           zembo::fixture_pages::page_script_sha256_base64())),
+                              config::page_permissions()};
     auto built = GtkApp::build(shell::AppBuilder().take(), std::move(context));
     if (!built) {
       setup_error = built.error();

@@ -70,14 +70,9 @@ gboolean on_view_button(GtkWidget*, GdkEventButton* event, gpointer data) {
       break;
     }
     case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS:
-      window->main_press = PageWindow::MainPress::repeated;
-      break;
-    case GDK_BUTTON_RELEASE:
-      window->main_press = PageWindow::MainPress::none;
-      break;
-    default:
-      break;
+    case GDK_3BUTTON_PRESS: window->main_press = PageWindow::MainPress::repeated; break;
+    case GDK_BUTTON_RELEASE: window->main_press = PageWindow::MainPress::none; break;
+    default: break;
   }
   return FALSE;
 }
@@ -245,7 +240,9 @@ gboolean GtkWindowHost::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer d
   return event.close_prevented ? TRUE : FALSE;
 }
 
-void GtkWindowHost::on_destroy(GtkWidget* widget, gpointer data) { static_cast<GtkWindowHost*>(data)->on_destroyed(widget); }
+void GtkWindowHost::on_destroy(GtkWidget* widget, gpointer data) {
+  static_cast<GtkWindowHost*>(data)->on_destroyed(widget);
+}
 
 void GtkWindowHost::on_destroyed(GtkWidget* widget) {
   PageWindow* window = find_by_widget(widget);
@@ -278,7 +275,8 @@ gboolean GtkWindowHost::on_focus_out(GtkWidget* widget, GdkEvent*, gpointer data
 }
 
 bool GtkWindowHost::has_window(std::string_view label) {
-  auto found = ask<bool>([this, owned = std::string(label)]() -> shell::Result<bool> { return find(owned) != nullptr; });
+  auto found =
+      ask<bool>([this, owned = std::string(label)]() -> shell::Result<bool> { return find(owned) != nullptr; });
   return found.value_or(false);
 }
 

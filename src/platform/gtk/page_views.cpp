@@ -31,7 +31,9 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status),
-                                        response.status == 200 ? "OK" : response.status == 404 ? "Not Found" : "Error");
+                                        response.status == 200   ? "OK"
+                                        : response.status == 404 ? "Not Found"
+                                                                 : "Error");
   webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", response.security_policy.c_str());
@@ -44,8 +46,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* tag = static_cast<ViewTag*>(data);
   char* json = jsc_value_to_json(value, 0);
   const std::string message = json != nullptr ? json : "";
@@ -161,8 +162,8 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
 
   settings_ = webkit_settings_new();
   g_object_set(settings_, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-               "enable-developer-extras", FALSE, "enable-html5-local-storage", FALSE, "enable-html5-database",
-               FALSE, "enable-page-cache", FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE,
+               "enable-developer-extras", FALSE, "enable-html5-local-storage", FALSE, "enable-html5-database", FALSE,
+               "enable-page-cache", FALSE, "enable-webgl", FALSE, "enable-dns-prefetching", FALSE,
                "javascript-can-open-windows-automatically", FALSE, "javascript-can-access-clipboard", FALSE,
                "enable-back-forward-navigation-gestures", FALSE, "zoom-text-only", FALSE, nullptr);
 #ifndef NDEBUG
@@ -182,13 +183,13 @@ PageViews::~PageViews() {
 WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::ListenerRegistry::ViewId view_id) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string script = bridge_script(options.label);
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content, std::string(bridge_handler_name).c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content,
+                                                                         std::string(bridge_handler_name).c_str(),
+                                                                         nullptr);
 
   // Views related to a live one share its web process; the content manager
   // and settings must be given with it or the message handler is lost.
@@ -200,9 +201,8 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                                    "settings", settings_, "default-content-security-policy", policy, nullptr));
   } else {
-    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live_views_.front(),
-                                   "user-content-manager", content, "settings", settings_,
-                                   "default-content-security-policy", policy, nullptr));
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live_views_.front(), "user-content-manager",
+                                   content, "settings", settings_, "default-content-security-policy", policy, nullptr));
   }
   g_object_unref(content);  // the view holds it
   WebKitWebView* view = WEBKIT_WEB_VIEW(object);

@@ -42,7 +42,7 @@ std::string errno_text(const std::string& what, int error) {
 }
 
 bool private_folder(const std::filesystem::path& folder) {
-  struct stat info {};
+  struct stat info{};
   return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
          (info.st_mode & 077) == 0;
 }
@@ -278,9 +278,9 @@ shell::Result<shell::ServiceSetup> SingleInstanceGuard::setup(shell::ServiceCont
   return claim(context.app.context().config.identifier, this_start, context.post_to_main);
 }
 
-shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(
-    std::string_view identifier, const InstanceHandover& this_start,
-    std::function<void(std::function<void()>)> post_to_main) {
+shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(std::string_view identifier,
+                                                              const InstanceHandover& this_start,
+                                                              std::function<void(std::function<void()>)> post_to_main) {
   auto folder = guard_folder(identifier);
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path lock_path = *folder / (std::string(identifier) + ".lock");
@@ -302,16 +302,14 @@ shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(
     }
     const int lock_error = errno;
     ::close(fd);
-    if (lock_error != EWOULDBLOCK) return std::unexpected(errno_text("unable to lock " + lock_path.string(), lock_error));
+    if (lock_error != EWOULDBLOCK)
+      return std::unexpected(errno_text("unable to lock " + lock_path.string(), lock_error));
 
     std::string error;
     switch (hand_over(socket_path, *frame, handover_deadline_, error)) {
-      case HandOver::delivered:
-        return shell::ServiceSetup::end_with(0);
-      case HandOver::failed:
-        return std::unexpected(error);
-      case HandOver::nobody_listening:
-        break;
+      case HandOver::delivered: return shell::ServiceSetup::end_with(0);
+      case HandOver::failed: return std::unexpected(error);
+      case HandOver::nobody_listening: break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       return std::unexpected(std::string("another instance is running but does not answer"));
@@ -349,8 +347,8 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
   // The program acts on a handover on its main thread, whenever that is
   // free, and only while it is not ending. A task the stopping loop drops is
   // lost; the later start has already ended.
-  Offer offer = [callback = on_handover_, post = std::move(post_to_main), stopped = stopped_](
-                    InstanceHandover handover) {
+  Offer offer = [callback = on_handover_, post = std::move(post_to_main),
+                 stopped = stopped_](InstanceHandover handover) {
     post([callback, stopped, handover = std::move(handover)]() mutable {
       if (!stopped->load() && callback) callback(std::move(handover));
     });

@@ -78,13 +78,13 @@ class SingleInstanceGuardTest : public ::testing::Test {
 
   // Claims the key as the running instance.
   std::unique_ptr<SingleInstanceGuard> run_instance(std::chrono::milliseconds deadline) {
-    auto guard = std::make_unique<SingleInstanceGuard>(
-        SingleInstanceGuard::HandoverCallback([received = received_](InstanceHandover handover) {
-          std::lock_guard lock(received->mutex);
-          received->handovers.push_back(std::move(handover));
-          received->changed.notify_all();
-        }),
-        deadline);
+    auto guard = std::make_unique<SingleInstanceGuard>(SingleInstanceGuard::HandoverCallback(
+                                                           [received = received_](InstanceHandover handover) {
+                                                             std::lock_guard lock(received->mutex);
+                                                             received->handovers.push_back(std::move(handover));
+                                                             received->changed.notify_all();
+                                                           }),
+                                                       deadline);
     auto claimed = guard->claim(key_, {{"zembo"}, "/"}, [](std::function<void()> task) { task(); });
     EXPECT_TRUE(claimed) << claimed.error();
     EXPECT_FALSE(claimed && claimed->end_process);
@@ -270,8 +270,8 @@ int listening_descriptor(const std::filesystem::path& socket_path) {
     int accepting = 0;
     socklen_t flag_length = sizeof accepting;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sun_family == AF_UNIX &&
-        socket_path == address.sun_path &&
-        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flag_length) == 0 && accepting != 0) {
+        socket_path == address.sun_path && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flag_length) == 0 &&
+        accepting != 0) {
       return fd;
     }
   }

@@ -15,14 +15,10 @@ namespace {
 // and any other a mouse reports are not clicks of the icon.
 std::optional<shell::MouseButton> button_of(guint button) {
   switch (button) {
-    case GDK_BUTTON_PRIMARY:
-      return shell::MouseButton::left;
-    case GDK_BUTTON_MIDDLE:
-      return shell::MouseButton::middle;
-    case GDK_BUTTON_SECONDARY:
-      return shell::MouseButton::right;
-    default:
-      return std::nullopt;
+    case GDK_BUTTON_PRIMARY: return shell::MouseButton::left;
+    case GDK_BUTTON_MIDDLE: return shell::MouseButton::middle;
+    case GDK_BUTTON_SECONDARY: return shell::MouseButton::right;
+    default: return std::nullopt;
   }
 }
 
@@ -30,7 +26,8 @@ std::optional<shell::MouseButton> button_of(guint button) {
 
 shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::TrayIconOptions options) {
   if (options.icon.width <= 0 || options.icon.height <= 0 ||
-      options.icon.rgba.size() != static_cast<std::size_t>(options.icon.width) * static_cast<std::size_t>(options.icon.height) * 4) {
+      options.icon.rgba.size() !=
+          static_cast<std::size_t>(options.icon.width) * static_cast<std::size_t>(options.icon.height) * 4) {
     return std::unexpected(std::string("app icon missing"));
   }
   std::unique_ptr<TrayIcon> tray(new TrayIcon(app, std::move(options)));
@@ -96,7 +93,8 @@ gboolean TrayIcon::on_button_press(GtkStatusIcon*, GdkEventButton* event, gpoint
   auto* tray = static_cast<TrayIcon*>(data);
   const auto button = button_of(event->button);
   if (tray->options_.on_icon_event && button) {
-    const auto kind = event->type == GDK_2BUTTON_PRESS ? shell::TrayEventKind::double_click : shell::TrayEventKind::click;
+    const auto kind =
+        event->type == GDK_2BUTTON_PRESS ? shell::TrayEventKind::double_click : shell::TrayEventKind::click;
     tray->options_.on_icon_event(tray->app_, {kind, *button, shell::ButtonState::down});
   }
   return FALSE;
@@ -112,7 +110,9 @@ gboolean TrayIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpoi
   return FALSE;
 }
 
-void TrayIcon::on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) { static_cast<TrayIcon*>(data)->popup_menu(); }
+void TrayIcon::on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) {
+  static_cast<TrayIcon*>(data)->popup_menu();
+}
 
 void TrayIcon::on_item_activate(GtkMenuItem* item, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);

@@ -30,8 +30,7 @@ NameTable names_of(const std::vector<DesktopEntry>& entries, bool no_display) {
 
 }  // namespace
 
-DesktopEntryIndex::DesktopEntryIndex(const std::vector<DesktopEntry>& entries)
-    : names_(names_of(entries, false)) {
+DesktopEntryIndex::DesktopEntryIndex(const std::vector<DesktopEntry>& entries) : names_(names_of(entries, false)) {
   names_.merge(names_of(entries, true));
 }
 

@@ -33,17 +33,16 @@ TEST_P(DesktopEntryIndexTest, NamesTheProgramByItsImageFileName) {
   EXPECT_EQ(index.name_for(GetParam().image_path), GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lookups, DesktopEntryIndexTest,
-    ::testing::Values(LookupCase{"/usr/lib/firefox-esr/firefox-esr", "Firefox ESR"},
-                      LookupCase{"/usr/share/code/code", "Visual Studio Code"},
-                      LookupCase{"/usr/libexec/alarm-notify", "Alarm Notify"},
-                      LookupCase{"/opt/try/try-me", "Try Me"},
-                      LookupCase{"/usr/local/bin/xterm", "Terminal"},
-                      // One launcher for several programs names none of them.
-                      LookupCase{"/usr/bin/libreoffice", std::nullopt},
-                      LookupCase{"/usr/bin/Code", std::nullopt},
-                      LookupCase{"/usr/bin/unknown", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Lookups, DesktopEntryIndexTest,
+                         ::testing::Values(LookupCase{"/usr/lib/firefox-esr/firefox-esr", "Firefox ESR"},
+                                           LookupCase{"/usr/share/code/code", "Visual Studio Code"},
+                                           LookupCase{"/usr/libexec/alarm-notify", "Alarm Notify"},
+                                           LookupCase{"/opt/try/try-me", "Try Me"},
+                                           LookupCase{"/usr/local/bin/xterm", "Terminal"},
+                                           // One launcher for several programs names none of them.
+                                           LookupCase{"/usr/bin/libreoffice", std::nullopt},
+                                           LookupCase{"/usr/bin/Code", std::nullopt},
+                                           LookupCase{"/usr/bin/unknown", std::nullopt}));
 
 TEST(DesktopEntryProductNamesTest, ReadsTheEntriesOnceForAllQuestions) {
   int loads = 0;

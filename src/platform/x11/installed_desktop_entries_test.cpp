@@ -30,8 +30,7 @@ class InstalledEntriesEnvironment : public ::testing::Environment {
 
     const fs::path user = root / "user" / "applications";
     const fs::path system = root / "system" / "applications";
-    entry(user / "editor.desktop",
-          "Name=Editor\nName[de]=Bearbeiter\nExec=\"zembo-test-editor\" --new-window %U\n");
+    entry(user / "editor.desktop", "Name=Editor\nName[de]=Bearbeiter\nExec=\"zembo-test-editor\" --new-window %U\n");
     entry(user / "hidden-editor.desktop", "Name=Hidden Editor\nExec=zembo-test-editor\nHidden=true\n");
     entry(system / "viewer.desktop", "Name=Old Viewer\nExec=zembo-test-viewer\n");
     entry(user / "viewer.desktop", "Name=Viewer\nExec=zembo-test-viewer %f\n");

@@ -26,8 +26,8 @@ struct BusFollower {
   }
 };
 
-void on_active_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                       GVariant* parameters, gpointer data) {
+void on_active_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                       gpointer data) {
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
   gboolean active = FALSE;
   g_variant_get(parameters, "(b)", &active);
@@ -54,9 +54,9 @@ void on_service_appeared(GDBusConnection* bus, const gchar*, const gchar* owner,
   follower->forget_owner(bus);
   // Subscribed before asking, so no change between the answer and the first
   // signal is lost: the bus keeps one sender's messages in order.
-  follower->signal_subscription = g_dbus_connection_signal_subscribe(
-      bus, owner, kInterface, "ActiveChanged", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_active_changed,
-      follower, nullptr);
+  follower->signal_subscription =
+      g_dbus_connection_signal_subscribe(bus, owner, kInterface, "ActiveChanged", nullptr, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, on_active_changed, follower, nullptr);
   follower->pending = g_cancellable_new();
   g_dbus_connection_call(bus, owner, kPath, kInterface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, follower->pending, on_get_active, follower);
@@ -70,8 +70,7 @@ void on_service_vanished(GDBusConnection* bus, const gchar*, gpointer data) {
 
 }  // namespace
 
-ScreenSaverLockWatch::ScreenSaverLockWatch()
-    : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+ScreenSaverLockWatch::ScreenSaverLockWatch() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
   thread_ = std::thread([this] { follow_the_bus(); });
 }
 

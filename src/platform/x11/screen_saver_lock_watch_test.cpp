@@ -35,10 +35,11 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 // A connection of its own to the private bus, like another program's.
 GDBusConnection* connect_to_bus() {
   const gchar* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  return g_dbus_connection_new_for_address_sync(
-      address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  return g_dbus_connection_new_for_address_sync(address,
+                                                static_cast<GDBusConnectionFlags>(
+                                                    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                nullptr, nullptr, nullptr);
 }
 
 void emit_active_changed(GDBusConnection* connection, bool active) {
@@ -54,16 +55,17 @@ class FakeScreenSaver {
   explicit FakeScreenSaver(bool active) : active_(active), connection_(connect_to_bus()) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable{
-        .method_call = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-                          GDBusMethodInvocation* invocation, gpointer self) {
-          g_dbus_method_invocation_return_value(invocation,
-                                                g_variant_new("(b)", static_cast<FakeScreenSaver*>(self)->active_));
-        },
+        .method_call =
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer self) {
+              g_dbus_method_invocation_return_value(invocation,
+                                                    g_variant_new("(b)", static_cast<FakeScreenSaver*>(self)->active_));
+            },
         .get_property = nullptr,
         .set_property = nullptr,
         .padding = {}};
-    registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/ScreenSaver",
-                                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
+    registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/ScreenSaver", node->interfaces[0],
+                                                      &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
     call_bus("RequestName", g_variant_new("(su)", "org.freedesktop.ScreenSaver", 0u));
   }

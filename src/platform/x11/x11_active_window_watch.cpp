@@ -10,8 +10,9 @@ std::unique_ptr<X11ActiveWindowWatch> X11ActiveWindowWatch::open(const char* dis
   auto connection = X11Connection::open(display);
   if (!connection) return nullptr;
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  if (!(*connection)->succeeded(xcb_change_window_attributes_checked(
-          (*connection)->raw(), (*connection)->root(), XCB_CW_EVENT_MASK, &mask))) {
+  if (!(*connection)
+           ->succeeded(xcb_change_window_attributes_checked((*connection)->raw(), (*connection)->root(),
+                                                            XCB_CW_EVENT_MASK, &mask))) {
     return nullptr;
   }
   return std::unique_ptr<X11ActiveWindowWatch>(new X11ActiveWindowWatch(std::move(*connection)));

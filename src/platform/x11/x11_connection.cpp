@@ -31,8 +31,8 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
     return std::unexpected("cannot connect to the X display (xcb error " + std::to_string(failure) + ")");
   }
   std::unique_ptr<X11Connection> opened(new X11Connection(connection, screen_number));
-  if (!opened->initialise()) return std::unexpected(std::string("the X display has no screen ") +
-                                                    std::to_string(screen_number));
+  if (!opened->initialise())
+    return std::unexpected(std::string("the X display has no screen ") + std::to_string(screen_number));
   return opened;
 }
 
@@ -62,17 +62,16 @@ bool X11Connection::initialise() {
   if (res != nullptr && res->present) {
     const XcbReply<xcb_res_query_version_reply_t> version(
         xcb_res_query_version_reply(connection_, xcb_res_query_version(connection_, 1, 2), nullptr));
-    has_client_ids_ = version && (version->server_major > 1 ||
-                                  (version->server_major == 1 && version->server_minor >= 2));
+    has_client_ids_ =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
   }
   const xcb_query_extension_reply_t* saver = xcb_get_extension_data(connection_, &xcb_screensaver_id);
   has_screen_saver_ = saver != nullptr && saver->present;
   return true;
 }
 
-std::optional<std::vector<std::uint32_t>> X11Connection::read_property32(xcb_window_t window,
-                                                                          xcb_atom_t property,
-                                                                          xcb_atom_t type) {
+std::optional<std::vector<std::uint32_t>> X11Connection::read_property32(xcb_window_t window, xcb_atom_t property,
+                                                                         xcb_atom_t type) {
   if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE) return std::nullopt;
   const xcb_get_property_cookie_t cookie = xcb_get_property(connection_, 0, window, property, type, 0, 64);
   xcb_generic_error_t* error = nullptr;

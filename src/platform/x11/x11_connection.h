@@ -36,11 +36,9 @@ class X11Connection {
 
   // The 32-bit values of a property; none when the window or the property is
   // missing or of another type or format.
-  std::optional<std::vector<std::uint32_t>> read_property32(xcb_window_t window, xcb_atom_t property,
-                                                            xcb_atom_t type);
+  std::optional<std::vector<std::uint32_t>> read_property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
   // The first value of such a property.
-  std::optional<std::uint32_t> read_first_property32(xcb_window_t window, xcb_atom_t property,
-                                                     xcb_atom_t type);
+  std::optional<std::uint32_t> read_first_property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
   // Sends the request behind `cookie` and answers whether the server took it.
   bool succeeded(xcb_void_cookie_t cookie);

@@ -22,8 +22,7 @@ std::expected<std::unique_ptr<DesktopProbeService>, std::string> make_x11_deskto
       .processes = std::make_unique<ProcProcessInfo>(),
       .product_names = std::make_unique<DesktopEntryProductNames>(load_installed_desktop_entries),
       .lock_state = std::make_unique<ScreenSaverLockWatch>(),
-      .open_active_window_watch =
-          [watched_display]() -> std::unique_ptr<ActiveWindowWatch> {
+      .open_active_window_watch = [watched_display]() -> std::unique_ptr<ActiveWindowWatch> {
         return X11ActiveWindowWatch::open(watched_display ? watched_display->c_str() : nullptr);
       },
   });

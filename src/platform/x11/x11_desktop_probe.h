@@ -12,7 +12,6 @@ namespace zembo::platform::x11 {
 // /proc for images, desktop entries for product names and the session bus
 // screen saver for the lock. `display` null means the DISPLAY variable.
 // Fails when the X display cannot be reached.
-std::expected<std::unique_ptr<DesktopProbeService>, std::string> make_x11_desktop_probe(
-    const char* display = nullptr);
+std::expected<std::unique_ptr<DesktopProbeService>, std::string> make_x11_desktop_probe(const char* display = nullptr);
 
 }  // namespace zembo::platform::x11

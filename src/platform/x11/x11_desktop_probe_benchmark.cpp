@@ -26,9 +26,9 @@ class TwoWindows {
   WindowId second() const { return second_->window; }
 
   void put_in_front(WindowId window) {
-    connection_->succeeded(xcb_change_property_checked(connection_->raw(), XCB_PROP_MODE_REPLACE,
-                                                       connection_->root(), connection_->ewmh()._NET_ACTIVE_WINDOW,
-                                                       XCB_ATOM_WINDOW, 32, 1, &window));
+    connection_->succeeded(xcb_change_property_checked(connection_->raw(), XCB_PROP_MODE_REPLACE, connection_->root(),
+                                                       connection_->ewmh()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 32, 1,
+                                                       &window));
   }
 
  private:

@@ -38,8 +38,8 @@ class TestDesktop {
   X11Connection& connection() { return *connection_; }
 
   WindowId active_window() {
-    return connection_->read_first_property32(connection_->root(), connection_->ewmh()._NET_ACTIVE_WINDOW,
-                                              XCB_ATOM_WINDOW)
+    return connection_
+        ->read_first_property32(connection_->root(), connection_->ewmh()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW)
         .value_or(0);
   }
 
@@ -128,8 +128,8 @@ TEST_F(X11DesktopProbeTest, TheActiveWindowOfAnotherProgramNamesThatProgram) {
   // The test program sets no _NET_WM_PID: X-Resource finds its process.
   const std::optional<ForegroundApplication> application = probe_->foreground_application();
   ASSERT_TRUE(application);
-  EXPECT_EQ(*application, (ForegroundApplication{.executable = "zembo_probe_test_window",
-                                                 .name = "Zembo Probe Test Window"}));
+  EXPECT_EQ(*application,
+            (ForegroundApplication{.executable = "zembo_probe_test_window", .name = "Zembo Probe Test Window"}));
   EXPECT_EQ(probe_->window_cells().foreground_window(), other.window);
   EXPECT_EQ(probe_->last_external_foreground_window(), FocusRestoreTarget{other.window});
 }

@@ -21,20 +21,18 @@ constexpr std::uint32_t kSourceIndicationPager = 2;
 
 }  // namespace
 
-X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {}
+X11WindowSystem::X11WindowSystem(std::unique_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
 
-ProcessId X11WindowSystem::window_process_id(WindowId window) {
-  return x11::window_process_id(*connection_, window);
-}
+ProcessId X11WindowSystem::window_process_id(WindowId window) { return x11::window_process_id(*connection_, window); }
 
 WindowId X11WindowSystem::active_window() { return read_active_window(*connection_); }
 
 bool X11WindowSystem::is_window_visible(WindowId window) {
   if (window == XCB_WINDOW_NONE) return false;
   xcb_generic_error_t* error = nullptr;
-  const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-      connection_->raw(), xcb_get_window_attributes(connection_->raw(), window), &error));
+  const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(connection_->raw(), xcb_get_window_attributes(connection_->raw(), window),
+                                      &error));
   std::free(error);
   if (!attributes) return false;
   // A minimized window is unmapped by its window manager but still counts as shown.
@@ -61,10 +59,10 @@ bool X11WindowSystem::activate(WindowId window) {
   xcb_connection_t* raw = connection_->raw();
   if (!window_manager_running()) {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    const bool raised = connection_->succeeded(
-        xcb_configure_window_checked(raw, window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
-    const bool focused = connection_->succeeded(
-        xcb_set_input_focus_checked(raw, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME));
+    const bool raised =
+        connection_->succeeded(xcb_configure_window_checked(raw, window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    const bool focused =
+        connection_->succeeded(xcb_set_input_focus_checked(raw, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME));
     return raised && focused;
   }
   xcb_client_message_event_t message{};
@@ -75,16 +73,18 @@ bool X11WindowSystem::activate(WindowId window) {
   message.data.data32[0] = kSourceIndicationPager;
   message.data.data32[1] = XCB_CURRENT_TIME;
   message.data.data32[2] = XCB_WINDOW_NONE;
-  return connection_->succeeded(xcb_send_event_checked(
-      raw, 0, connection_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-      reinterpret_cast<const char*>(&message)));
+  return connection_->succeeded(
+      xcb_send_event_checked(raw, 0, connection_->root(),
+                             XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                             reinterpret_cast<const char*>(&message)));
 }
 
 std::optional<std::uint64_t> X11WindowSystem::idle_milliseconds() {
   if (!connection_->has_screen_saver()) return std::nullopt;
   xcb_generic_error_t* error = nullptr;
-  const XcbReply<xcb_screensaver_query_info_reply_t> info(xcb_screensaver_query_info_reply(
-      connection_->raw(), xcb_screensaver_query_info(connection_->raw(), connection_->root()), &error));
+  const XcbReply<xcb_screensaver_query_info_reply_t> info(
+      xcb_screensaver_query_info_reply(connection_->raw(),
+                                       xcb_screensaver_query_info(connection_->raw(), connection_->root()), &error));
   std::free(error);
   if (!info) return std::nullopt;
   return info->ms_since_user_input;

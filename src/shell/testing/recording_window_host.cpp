@@ -94,8 +94,7 @@ Result<void> RecordingWindowHost::set_focusable(std::string_view label, bool foc
   return change("set_focusable", label, focusable ? "on" : "off", [&](FakeWindow& w) { w.focusable = focusable; });
 }
 Result<void> RecordingWindowHost::set_fullscreen(std::string_view label, bool fullscreen) {
-  return change("set_fullscreen", label, fullscreen ? "on" : "off",
-                [&](FakeWindow& w) { w.fullscreen = fullscreen; });
+  return change("set_fullscreen", label, fullscreen ? "on" : "off", [&](FakeWindow& w) { w.fullscreen = fullscreen; });
 }
 Result<void> RecordingWindowHost::set_position(std::string_view label, PhysicalPosition position) {
   return change("set_position", label, std::to_string(position.x) + "," + std::to_string(position.y),

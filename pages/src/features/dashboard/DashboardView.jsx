@@ -127,26 +127,29 @@ export function DashboardView() {
 
   useReloadWhenShown(reload);
 
-  const openSession = useCallback(async (sessionId) => {
-    const mine = ++generation.current;
-    const isNewest = () => mine === generation.current;
-    rememberedSessionId.current = sessionId;
-    setSelectedSessionId(sessionId);
-    setLoading(true);
-    try {
-      const opened = await HostApi.sessionReview(sessionId);
-      if (!isNewest()) return;
-      setReview(opened);
-      showTab("session");
-      setMessage(null);
-      clearTimeout(scrollTimer.current);
-      scrollTimer.current = setTimeout(scrollToReview, scrollDelayMs);
-    } catch (error) {
-      if (isNewest()) setMessage(String(error));
-    } finally {
-      if (isNewest()) setLoading(false);
-    }
-  }, [showTab]);
+  const openSession = useCallback(
+    async (sessionId) => {
+      const mine = ++generation.current;
+      const isNewest = () => mine === generation.current;
+      rememberedSessionId.current = sessionId;
+      setSelectedSessionId(sessionId);
+      setLoading(true);
+      try {
+        const opened = await HostApi.sessionReview(sessionId);
+        if (!isNewest()) return;
+        setReview(opened);
+        showTab("session");
+        setMessage(null);
+        clearTimeout(scrollTimer.current);
+        scrollTimer.current = setTimeout(scrollToReview, scrollDelayMs);
+      } catch (error) {
+        if (isNewest()) setMessage(String(error));
+      } finally {
+        if (isNewest()) setLoading(false);
+      }
+    },
+    [showTab],
+  );
 
   const toggleTracking = async () => {
     if (!tracking) return;
@@ -184,12 +187,7 @@ export function DashboardView() {
           <button type="button" className="icon-button" title="Refresh dashboard" aria-label="Refresh dashboard" onClick={reload}>
             <RefreshCw size={17} aria-hidden="true" />
           </button>
-          <button
-            type="button"
-            className="button button--quiet"
-            disabled={!tracking?.enabled}
-            onClick={toggleTracking}
-          >
+          <button type="button" className="button button--quiet" disabled={!tracking?.enabled} onClick={toggleTracking}>
             {tracking?.paused ? <Play size={16} aria-hidden="true" /> : <Pause size={16} aria-hidden="true" />}
             {tracking?.paused ? "Resume tracking" : "Pause tracking"}
           </button>
@@ -225,9 +223,7 @@ export function DashboardView() {
           {tab === "today" && viewDashboard && (
             <TodayTab dashboard={viewDashboard} pendingSessions={pendingSessions} openSession={openSession} />
           )}
-          {tab === "trends" && viewDashboard && (
-            <TrendsTab dashboard={viewDashboard} range={range} setRange={showRange} />
-          )}
+          {tab === "trends" && viewDashboard && <TrendsTab dashboard={viewDashboard} range={range} setRange={showRange} />}
         </div>
       )}
     </main>

@@ -142,7 +142,11 @@ describe("DashboardView: reloads", { timeout: 15_000 }, () => {
     });
     const queue = document.querySelector(".pending-review-queue");
     expect(within(queue).getByText("2 waiting")).toBeTruthy();
-    expect(within(queue).getAllByRole("button").map((b) => b.textContent)).toEqual(["Review session", "Review session"]);
+    expect(
+      within(queue)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["Review session", "Review session"]);
     expect(screen.getByText("Pending reviews").nextSibling.textContent).toBe("5");
   });
 
@@ -150,7 +154,11 @@ describe("DashboardView: reloads", { timeout: 15_000 }, () => {
     const calls = track();
     render(<DashboardView />);
     const current = runningSession();
-    await answerReload({ main: activityDashboard({ sessions: [current] }), current, status: trackingStatus({ currentSessionId: current.id }) });
+    await answerReload({
+      main: activityDashboard({ sessions: [current] }),
+      current,
+      status: trackingStatus({ currentSessionId: current.id }),
+    });
     expect(calls().at(-1)).toEqual(["get_session_review", { sessionId: current.id }]);
     await settle(() => host.answer("get_session_review", sessionReview({ session: current })));
     expect(screen.getByText("Current session")).toBeTruthy();
@@ -277,7 +285,10 @@ describe("DashboardView: the view on show", { timeout: 15_000 }, () => {
       async () => {
         const session = activitySession({ id: "s" });
         render(<DashboardView />);
-        await answerReload({ main: activityDashboard({ rangeDays: 90, sessions: [session] }), review: sessionReview({ session }) });
+        await answerReload({
+          main: activityDashboard({ rangeDays: 90, sessions: [session] }),
+          review: sessionReview({ session }),
+        });
         fireEvent.click(screen.getByRole("button", { name: "Mark session reviewed" }));
       },
       () => host.answer("complete_session_review", null),
@@ -603,7 +614,10 @@ describe("DashboardView: unsaved review choices", { timeout: 15_000 }, () => {
     expect(loadingLine()).toBeTruthy();
 
     const reviewed = { ...session, reviewStatus: "reviewed" };
-    const stored = { session: reviewed, ...{ ...review, session: reviewed, activities: [activity(1, "Editor", "productive"), activity(2, "Mail", "neutral")] } };
+    const stored = {
+      session: reviewed,
+      ...{ ...review, session: reviewed, activities: [activity(1, "Editor", "productive"), activity(2, "Mail", "neutral")] },
+    };
     await answerReload({ main: activityDashboard({ sessions: [reviewed] }), review: stored });
     expect(screen.getByRole("button", { name: "Save session changes" })).toBeTruthy();
     expect(screen.getByText("Review details")).toBeTruthy();

@@ -18,10 +18,7 @@ export function SourceList({ activities }) {
               <span className="source-list__duration">{formatSeconds(activity.durationSecs)}</span>
             </span>
             <span className="source-list__track" aria-hidden="true">
-              <span
-                className="source-list__fill"
-                style={{ width: `${(activity.durationSecs / reference) * 100}%` }}
-              />
+              <span className="source-list__fill" style={{ width: `${(activity.durationSecs / reference) * 100}%` }} />
             </span>
           </li>
         );

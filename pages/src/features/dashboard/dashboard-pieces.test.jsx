@@ -1,10 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import {
-  activityAggregate,
-  activityDashboard,
-  dailySummary,
-} from "../../../test-support/activity-dashboards.js";
+import { activityAggregate, activityDashboard, dailySummary } from "../../../test-support/activity-dashboards.js";
 import { activitySession } from "../../../test-support/activity-sessions.js";
 import { CategoryTotals } from "./CategoryTotals.jsx";
 import { totalsLabel } from "./categories.js";

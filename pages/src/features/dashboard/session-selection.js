@@ -16,7 +16,6 @@ export function splitByReview(sessions) {
 // the list still holds it, else the running session, else the newest
 // pending one, else the newest of the main read, else none.
 export function chooseSession({ listSessions, rememberedSessionId, currentSession, pendingSessions, mainSessions }) {
-  const remembered =
-    rememberedSessionId == null ? undefined : listSessions.find((session) => session.id === rememberedSessionId);
+  const remembered = rememberedSessionId == null ? undefined : listSessions.find((session) => session.id === rememberedSessionId);
   return remembered ?? currentSession ?? pendingSessions[0] ?? mainSessions[0] ?? null;
 }

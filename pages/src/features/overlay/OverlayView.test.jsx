@@ -2,12 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { installFakeHost, removeFakeHost } from "../../../test-support/fake-host.js";
-import {
-  FIXTURE_NOW,
-  activeBreakRecord,
-  runtimeSnapshot,
-  settingsRecord,
-} from "../../../test-support/fixtures/runtime.js";
+import { FIXTURE_NOW, activeBreakRecord, runtimeSnapshot, settingsRecord } from "../../../test-support/fixtures/runtime.js";
 import { OverlayView } from "./OverlayView.jsx";
 
 const settle = (fn = () => {}) =>
@@ -29,7 +24,15 @@ afterEach(() => {
 
 // Mounts the overlay with its feed in place and answers the settings read.
 async function showOverlay({ settings = settingsRecord(), strict = false } = {}) {
-  const view = render(strict ? <StrictMode><OverlayView /></StrictMode> : <OverlayView />);
+  const view = render(
+    strict ? (
+      <StrictMode>
+        <OverlayView />
+      </StrictMode>
+    ) : (
+      <OverlayView />
+    ),
+  );
   await settle(() => {
     const stateReads = host.calls.filter((call) => call.command === "get_state");
     stateReads.forEach(() => host.answer("get_state", runtimeSnapshot()));

@@ -114,12 +114,7 @@ export function QuickPanelView() {
           <ActivityBlock tracking={tracking} />
           <div className="quick-actions">
             {snapshot.paused ? (
-              <button
-                type="button"
-                className="button button--primary"
-                disabled={busy}
-                onClick={() => runBusy(HostApi.resume)}
-              >
+              <button type="button" className="button button--primary" disabled={busy} onClick={() => runBusy(HostApi.resume)}>
                 <Play size={17} aria-hidden="true" />
                 Resume breaks
               </button>

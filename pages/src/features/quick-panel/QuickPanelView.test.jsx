@@ -42,9 +42,7 @@ describe("QuickPanelView", () => {
 
   test("shows only the title bar and the large brand mark until the first snapshot", async () => {
     const { container } = await mountWith(null, trackingStatus());
-    expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual([
-      "Hide to system tray",
-    ]);
+    expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual(["Hide to system tray"]);
     expect(container.querySelector(".surface-loading .brand-mark--large")).not.toBeNull();
     expect(container.querySelector(".quick-content")).toBeNull();
 
@@ -73,7 +71,13 @@ describe("QuickPanelView", () => {
     expect(card.textContent).toBe("Next breakBlink2m 5s");
 
     const rows = within(screen.getByRole("list", { name: "Break schedule" })).getAllByRole("listitem");
-    expect(rows.map((row) => [row.className, row.querySelector(".timer-row__sub").textContent, row.querySelector(".timer-row__side").textContent])).toEqual([
+    expect(
+      rows.map((row) => [
+        row.className,
+        row.querySelector(".timer-row__sub").textContent,
+        row.querySelector(".timer-row__side").textContent,
+      ]),
+    ).toEqual([
       ["timer-row accent-mint", "Every 5m", "2m 5s"],
       ["timer-row accent-sky", "Bundled into Walk Away in 42m", "Bundled"],
       ["timer-row accent-sun", "Every 45m", "42m"],
@@ -93,7 +97,9 @@ describe("QuickPanelView", () => {
     const { container } = await mountWith(runtimeSnapshot(), null);
     expect(container.querySelector(".activity-quick__meta").textContent).toBe("Loading activity status0s / 2h");
     expect(container.querySelector(".activity-quick__pending")).toBeNull();
-    await settle(() => host.emit("tracking_status_changed", trackingStatus({ status: "Tracking paused", currentSessionActiveSecs: 0 })));
+    await settle(() =>
+      host.emit("tracking_status_changed", trackingStatus({ status: "Tracking paused", currentSessionActiveSecs: 0 })),
+    );
     expect(container.querySelector(".activity-quick__meta").textContent).toBe("Tracking paused0s / 2h");
   });
 
@@ -116,7 +122,9 @@ describe("QuickPanelView", () => {
     // The answer clears the busy flag; the snapshot decides what shows.
     await settle(() => host.answer("pause", null));
     expect(menu.disabled).toBe(false);
-    await settle(() => host.emit("state_changed", runtimeSnapshot({ paused: true, status: "Paused", pauseLabel: "Paused until 18:30" })));
+    await settle(() =>
+      host.emit("state_changed", runtimeSnapshot({ paused: true, status: "Paused", pauseLabel: "Paused until 18:30" })),
+    );
     expect(screen.queryByRole("combobox")).toBeNull();
     expect(screen.getByText("Paused until 18:30")).toBeTruthy();
     expect(document.querySelector(".status-dot").className).toBe("status-dot is-paused");

@@ -32,9 +32,7 @@ export function bundleText(timer, snapshot) {
   const target = snapshot.timers.find((candidate) => candidate.id === targetId);
   const targetName = target ? target.name : "superior break";
   const covered =
-    (target && target.snoozed) ||
-    snapshot.warning?.breakId === targetId ||
-    snapshot.activeBreak?.breakId === targetId;
+    (target && target.snoozed) || snapshot.warning?.breakId === targetId || snapshot.activeBreak?.breakId === targetId;
   if (covered) return `Covered by ${targetName}`;
   return `Bundled into ${targetName} in ${formatDuration(target ? target.remainingSecs : 0)}`;
 }

@@ -67,9 +67,21 @@ describe("schedule rows", () => {
   test.each([
     ["a running timer", timerSnapshot({ intervalSecs: 300, remainingSecs: 61 }), {}, "Every 5m", "1m 1s"],
     ["a disabled timer", timerSnapshot({ enabled: false }), {}, "Disabled", "Off"],
-    ["disabled beats bundled and snoozed", timerSnapshot({ enabled: false, bundledInto: "walk", snoozed: true }), {}, "Disabled", "Off"],
+    [
+      "disabled beats bundled and snoozed",
+      timerSnapshot({ enabled: false, bundledInto: "walk", snoozed: true }),
+      {},
+      "Disabled",
+      "Off",
+    ],
     ["a snoozed timer", timerSnapshot({ snoozed: true, remainingSecs: 300 }), {}, "Snoozed - lower breaks covered", "5m"],
-    ["bundled beats snoozed", timerSnapshot({ snoozed: true, bundledInto: "walk" }), {}, "Bundled into Walk Away in 40m", "Bundled"],
+    [
+      "bundled beats snoozed",
+      timerSnapshot({ snoozed: true, bundledInto: "walk" }),
+      {},
+      "Bundled into Walk Away in 40m",
+      "Bundled",
+    ],
     ["bundled into an unknown break", timerSnapshot({ bundledInto: "gone" }), {}, "Bundled into superior break in 0s", "Bundled"],
     [
       "bundled into the break whose heads-up is pending",

@@ -9,11 +9,7 @@ export function ActiveHoursSection({ settings, onEditSchedule, onToggleDay }) {
   return (
     <>
       <SettingRow title="Use active hours" help="Pause timers outside the selected weekly window.">
-        <ToggleSwitch
-          checked={schedule.enabled}
-          label="Use active hours"
-          onChange={(enabled) => onEditSchedule({ enabled })}
-        />
+        <ToggleSwitch checked={schedule.enabled} label="Use active hours" onChange={(enabled) => onEditSchedule({ enabled })} />
       </SettingRow>
       <div className={off ? "schedule-controls is-disabled" : "schedule-controls"}>
         <div className="day-picker" role="group" aria-label="Active days">

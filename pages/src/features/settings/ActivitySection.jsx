@@ -14,8 +14,8 @@ function ConsentPanel({ onAccept }) {
       <div>
         <strong className="consent-panel__title">Data stays on this Windows account</strong>
         <p className="consent-panel__text">
-          Application names, timestamps, and categories remain readable to software running as you. Zembo does not
-          inspect browser tabs, page titles, or URLs. Tracking starts only after you accept.
+          Application names, timestamps, and categories remain readable to software running as you. Zembo does not inspect browser
+          tabs, page titles, or URLs. Tracking starts only after you accept.
         </p>
       </div>
       <button type="button" className="button button--primary consent-panel__accept" onClick={onAccept}>
@@ -83,10 +83,7 @@ export function ActivitySection({ settings, tracking, rules, actions }) {
   const paused = Boolean(tracking?.paused);
   return (
     <>
-      <SettingRow
-        title="Activity tracking"
-        help="Measure one foreground application at a time in two active-hour sessions."
-      >
+      <SettingRow title="Activity tracking" help="Measure one foreground application at a time in two active-hour sessions.">
         <ToggleSwitch
           checked={activity.enabled}
           label="Activity tracking"

@@ -12,11 +12,7 @@ function BreakCard({ definition, onEdit }) {
         <strong className="break-setting__name">{definition.name}</strong>
         <span className="break-setting__guidance">{definition.guidance}</span>
       </div>
-      <ToggleSwitch
-        checked={definition.enabled}
-        label={`Enable ${definition.name}`}
-        onChange={(enabled) => edit({ enabled })}
-      />
+      <ToggleSwitch checked={definition.enabled} label={`Enable ${definition.name}`} onChange={(enabled) => edit({ enabled })} />
       <label className="break-setting__field">
         <span className="break-setting__label">Every</span>
         <NumberField

@@ -97,10 +97,8 @@ export function SettingsView() {
       const command = paused ? HostApi.resumeTracking : HostApi.pauseTracking;
       report(command().then(() => adoptTrackingRead(HostApi.trackingStatus())));
     },
-    deleteRule: (id) =>
-      report(HostApi.deleteClassificationRule(id).then(HostApi.classificationRules), setRules),
-    exportActivity: (format) =>
-      report(HostApi.exportActivity(format), (path) => setMessage(confirmation(`Exported to ${path}`))),
+    deleteRule: (id) => report(HostApi.deleteClassificationRule(id).then(HostApi.classificationRules), setRules),
+    exportActivity: (format) => report(HostApi.exportActivity(format), (path) => setMessage(confirmation(`Exported to ${path}`))),
     deleteHistory: () => {
       if (!window.confirm(DELETE_HISTORY_QUESTION)) return;
       report(HostApi.deleteActivityHistory(), () => {

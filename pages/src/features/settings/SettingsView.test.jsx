@@ -60,17 +60,20 @@ describe("loading", () => {
     await settle(() => host.answer("get_classification_rules", []));
 
     expect(container.firstElementChild.className).toBe("settings-shell theme-system");
-    expect(within(screen.getByRole("navigation", { name: "Settings sections" })).getAllByRole("button").map((tab) => tab.textContent)).toEqual([
-      "Breaks",
-      "Active Hours",
-      "Experience",
-      "Activity Tracking",
-      "General",
-    ]);
+    expect(
+      within(screen.getByRole("navigation", { name: "Settings sections" }))
+        .getAllByRole("button")
+        .map((tab) => tab.textContent),
+    ).toEqual(["Breaks", "Active Hours", "Experience", "Activity Tracking", "General"]);
     expect(screen.getByRole("button", { name: "Breaks" }).className).toContain("is-active");
     expect(screen.getByRole("heading", { name: "Four reminders, one calm hierarchy" })).toBeTruthy();
     const cards = [...container.querySelectorAll(".break-setting")];
-    expect(cards.map((card) => [card.querySelector(".break-setting__name").textContent, card.querySelector(".break-setting__summary").textContent])).toEqual([
+    expect(
+      cards.map((card) => [
+        card.querySelector(".break-setting__name").textContent,
+        card.querySelector(".break-setting__summary").textContent,
+      ]),
+    ).toEqual([
       ["Blink", "5m / 5s"],
       ["Look Away", "10m / 10s"],
       ["Correct Posture", "30m / 20s"],
@@ -109,17 +112,20 @@ describe("editing the local copy", () => {
     ["Idle threshold", 0, "120", "Experience", (s) => s.experience.idleThresholdSecs, 120, "120"],
     ["Idle cutoff", 0, "2.5", "Activity Tracking", (s) => s.activity.idleCutoffSecs, 150, "3"],
     ["Detailed-history retention", 0, "30", "Activity Tracking", (s) => s.activity.retentionDays, 30, "30"],
-  ])("%s #%i typed %j stores whole units, keeps the typed text while typing, then shows what is stored", async (label, index, text, tab, read, stored, shown) => {
-    await mountSettings({ settings: trackingSettings() });
-    if (tab !== "breaks") await openTab(tab);
-    const input = screen.getAllByRole("spinbutton", { name: label })[index];
-    await type(input, text);
-    expect(input.value).toBe(text);
-    await settle(() => fireEvent.blur(input));
-    expect(input.value).toBe(shown);
-    await press("Save changes");
-    expect(read(lastSaved())).toBe(stored);
-  });
+  ])(
+    "%s #%i typed %j stores whole units, keeps the typed text while typing, then shows what is stored",
+    async (label, index, text, tab, read, stored, shown) => {
+      await mountSettings({ settings: trackingSettings() });
+      if (tab !== "breaks") await openTab(tab);
+      const input = screen.getAllByRole("spinbutton", { name: label })[index];
+      await type(input, text);
+      expect(input.value).toBe(text);
+      await settle(() => fireEvent.blur(input));
+      expect(input.value).toBe(shown);
+      await press("Save changes");
+      expect(read(lastSaved())).toBe(stored);
+    },
+  );
 
   test("after a save the host answered, a field still being typed in shows what is stored", async () => {
     await mountSettings();
@@ -172,7 +178,11 @@ describe("editing the local copy", () => {
     await settle(() => fireEvent.click(screen.getByRole("switch", { name: "Use active hours" })));
     expect(container.querySelector(".schedule-controls").className).toBe("schedule-controls is-disabled");
     const group = screen.getByRole("group", { name: "Active days" });
-    expect(within(group).getAllByRole("button").every((day) => day.disabled)).toBe(true);
+    expect(
+      within(group)
+        .getAllByRole("button")
+        .every((day) => day.disabled),
+    ).toBe(true);
     expect([...container.querySelectorAll("input[type=time]")].map((input) => input.disabled)).toEqual([true, true]);
   });
 
@@ -307,7 +317,12 @@ describe("activity tracking", () => {
   });
 
   test("rules list their source, and a delete reads the list again", async () => {
-    const domainRule = classificationRule({ displayName: "docs.example.org", sourceKind: "browser", domainWide: true, category: "neutral" });
+    const domainRule = classificationRule({
+      displayName: "docs.example.org",
+      sourceKind: "browser",
+      domainWide: true,
+      category: "neutral",
+    });
     const appRule = classificationRule({ displayName: "Editor", category: "distraction" });
     const { container } = await mountSettings({ settings: trackingSettings(), rules: [domainRule, appRule] });
     await openTab("Activity Tracking");
@@ -328,7 +343,13 @@ describe("actions and the message line", () => {
   // Each action, what its success shows, and its failure text shown instead
   // of an older confirmation.
   test.each([
-    ["Export CSV", "Activity Tracking", "export_activity", "/home/u/.local/share/Zembo/exports/zembo-activity-20261217-091500.csv", "Exported to /home/u/.local/share/Zembo/exports/zembo-activity-20261217-091500.csv"],
+    [
+      "Export CSV",
+      "Activity Tracking",
+      "export_activity",
+      "/home/u/.local/share/Zembo/exports/zembo-activity-20261217-091500.csv",
+      "Exported to /home/u/.local/share/Zembo/exports/zembo-activity-20261217-091500.csv",
+    ],
     ["Copy diagnostics", "General", "copy_diagnostics", null, "Diagnostics copied"],
     ["Open logs folder", "General", "open_logs", null, ""],
   ])("%s", async (button, tab, command, answer, confirmationText) => {
@@ -347,12 +368,24 @@ describe("actions and the message line", () => {
 
   test.each([
     ["pause_tracking", "Pause", () => host.fail("pause_tracking", "Activity storage error: read-only")],
-    ["the read after a pause", "Pause", () => {
-      host.answer("pause_tracking", null);
-      return Promise.resolve().then(() => host.fail("get_tracking_status", "Activity storage error: read-only"));
-    }],
-    ["delete_classification_rule", "Delete rule", () => host.fail("delete_classification_rule", "Activity storage error: read-only")],
-    ["delete_activity_history", "Delete history", () => host.fail("delete_activity_history", "Activity storage error: read-only")],
+    [
+      "the read after a pause",
+      "Pause",
+      () => {
+        host.answer("pause_tracking", null);
+        return Promise.resolve().then(() => host.fail("get_tracking_status", "Activity storage error: read-only"));
+      },
+    ],
+    [
+      "delete_classification_rule",
+      "Delete rule",
+      () => host.fail("delete_classification_rule", "Activity storage error: read-only"),
+    ],
+    [
+      "delete_activity_history",
+      "Delete history",
+      () => host.fail("delete_activity_history", "Activity storage error: read-only"),
+    ],
     ["export_activity", "Export JSON", () => host.fail("export_activity", "Activity storage error: read-only")],
   ])("a failed %s replaces an older confirmation", async (_case, button, failIt) => {
     vi.spyOn(window, "confirm").mockReturnValue(true);

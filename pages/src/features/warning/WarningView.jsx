@@ -22,12 +22,7 @@ export function secondsLeft(warning, nowEpochMs) {
 const WarningActions = memo(function WarningActions({ breakId, warningKey, busy, onStart, onSnooze }) {
   return (
     <div className="warning-actions">
-      <button
-        type="button"
-        className="button button--primary"
-        disabled={busy}
-        onClick={() => onStart(breakId, warningKey)}
-      >
+      <button type="button" className="button button--primary" disabled={busy} onClick={() => onStart(breakId, warningKey)}>
         Start now {arrowIcon}
       </button>
       {SNOOZE_MINUTES.map((minutes) => (
@@ -74,10 +69,7 @@ export function WarningView() {
   }, []);
   // Start now leaves an earlier error line in place while it runs; a snooze
   // clears it at once.
-  const onStart = useCallback(
-    (breakId, warningKey) => send(() => HostApi.startBreak(breakId), warningKey, false),
-    [send],
-  );
+  const onStart = useCallback((breakId, warningKey) => send(() => HostApi.startBreak(breakId), warningKey, false), [send]);
   const onSnooze = useCallback(
     (breakId, warningKey, minutes) => send(() => HostApi.snoozeBreak(breakId, minutes), warningKey, true),
     [send],
@@ -104,16 +96,8 @@ export function WarningView() {
         </div>
       </header>
       <p className="warning-guidance">{guidance}</p>
-      {coveredBreakNames?.length > 0 ? (
-        <p className="break-coverage">Also covers {coveredBreakNames.join(", ")}</p>
-      ) : null}
-      <WarningActions
-        breakId={warning.breakId}
-        warningKey={warningKey}
-        busy={busy}
-        onStart={onStart}
-        onSnooze={onSnooze}
-      />
+      {coveredBreakNames?.length > 0 ? <p className="break-coverage">Also covers {coveredBreakNames.join(", ")}</p> : null}
+      <WarningActions breakId={warning.breakId} warningKey={warningKey} busy={busy} onStart={onStart} onSnooze={onSnooze} />
       {failedFor !== null && failedFor === warningKey ? (
         <p className="warning-error" role="alert">
           Could not apply that action. Try again.

@@ -3,12 +3,7 @@ import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { installFakeAudioContext } from "../../../test-support/fake-audio-context.js";
 import { installFakeHost, removeFakeHost } from "../../../test-support/fake-host.js";
-import {
-  FIXTURE_NOW,
-  breakWarningRecord,
-  runtimeSnapshot,
-  settingsRecord,
-} from "../../../test-support/fixtures/runtime.js";
+import { FIXTURE_NOW, breakWarningRecord, runtimeSnapshot, settingsRecord } from "../../../test-support/fixtures/runtime.js";
 import { WarningView, secondsLeft } from "./WarningView.jsx";
 
 const settle = (fn = () => {}) =>
@@ -32,7 +27,15 @@ afterEach(() => {
 });
 
 async function showPage({ strict = false } = {}) {
-  render(strict ? <StrictMode><WarningView /></StrictMode> : <WarningView />);
+  render(
+    strict ? (
+      <StrictMode>
+        <WarningView />
+      </StrictMode>
+    ) : (
+      <WarningView />
+    ),
+  );
   await settle(() => {
     const stateReads = host.calls.filter((call) => call.command === "get_state");
     stateReads.forEach(() => host.answer("get_state", runtimeSnapshot()));

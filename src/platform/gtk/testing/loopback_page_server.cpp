@@ -79,8 +79,8 @@ bool LoopbackPageServer::start() {
           std::ostringstream bytes;
           bytes << file.rdbuf();
           const std::string body = bytes.str();
-          soup_server_message_set_response(message, content_type_of(relative).c_str(), SOUP_MEMORY_COPY,
-                                           body.data(), body.size());
+          soup_server_message_set_response(message, content_type_of(relative).c_str(), SOUP_MEMORY_COPY, body.data(),
+                                           body.size());
           soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
         },
         &internals, nullptr);

@@ -19,11 +19,11 @@ bool SessionBusStandIn::start(std::string bus_name, std::string object_path, con
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (address != nullptr) {
       // A connection of its own, so its calls are served on this thread.
-      connection_ = g_dbus_connection_new_for_address_sync(
-          address,
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &error);
+      connection_ = g_dbus_connection_new_for_address_sync(address,
+                                                           static_cast<GDBusConnectionFlags>(
+                                                               G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                           nullptr, nullptr, &error);
       g_free(address);
     }
     GDBusNodeInfo* node = nullptr;
@@ -38,10 +38,10 @@ bool SessionBusStandIn::start(std::string bus_name, std::string object_path, con
       g_dbus_node_info_unref(node);
     }
     if (error == nullptr) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+      GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "RequestName",
+                                                    g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */),
+                                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
       if (reply != nullptr) {
         guint32 answer = 0;
         g_variant_get(reply, "(u)", &answer);
@@ -87,16 +87,14 @@ void SessionBusStandIn::stop() {
   context_ = nullptr;
 }
 
-void SessionBusStandIn::emit(const std::string& interface_name, const std::string& signal_name,
-                             GVariant* parameters) {
-  g_dbus_connection_emit_signal(connection_, nullptr, object_path_.c_str(), interface_name.c_str(),
-                                signal_name.c_str(), parameters, nullptr);
+void SessionBusStandIn::emit(const std::string& interface_name, const std::string& signal_name, GVariant* parameters) {
+  g_dbus_connection_emit_signal(connection_, nullptr, object_path_.c_str(), interface_name.c_str(), signal_name.c_str(),
+                                parameters, nullptr);
   g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
 
-void SessionBusStandIn::on_method_call(GDBusConnection*, const char*, const char*, const char*,
-                                       const char* method_name, GVariant* parameters,
-                                       GDBusMethodInvocation* invocation, gpointer data) {
+void SessionBusStandIn::on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method_name,
+                                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* self = static_cast<SessionBusStandIn*>(data);
   GVariant* reply = self->handler_(method_name, parameters);
   if (reply == nullptr) {

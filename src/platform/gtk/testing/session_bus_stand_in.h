@@ -31,9 +31,9 @@ class SessionBusStandIn {
   const std::string& error() const { return error_; }
 
  private:
-  static void on_method_call(GDBusConnection*, const char* sender, const char* object_path,
-                             const char* interface_name, const char* method_name, GVariant* parameters,
-                             GDBusMethodInvocation* invocation, gpointer data);
+  static void on_method_call(GDBusConnection*, const char* sender, const char* object_path, const char* interface_name,
+                             const char* method_name, GVariant* parameters, GDBusMethodInvocation* invocation,
+                             gpointer data);
 
   std::string bus_name_;
   std::string object_path_;

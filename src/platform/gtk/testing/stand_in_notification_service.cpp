@@ -64,7 +64,8 @@ GVariant* StandInNotificationService::answer(const std::string& method, GVariant
   const gchar* key = nullptr;
   GVariant* value = nullptr;
   while (g_variant_iter_next(hints, "{&sv}", &key, &value)) {
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) notice.text_hints[key] = g_variant_get_string(value, nullptr);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+      notice.text_hints[key] = g_variant_get_string(value, nullptr);
     g_variant_unref(value);
   }
   g_variant_iter_free(actions);

@@ -45,13 +45,14 @@ xcb_atom_t XTestClient::atom(const std::string& name) {
 std::string XTestClient::atom_name(xcb_atom_t atom) {
   auto reply = owned(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
   if (!reply) return {};
-  return std::string(xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+  return std::string(xcb_get_atom_name_name(reply.get()),
+                     static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
 std::optional<std::vector<std::uint32_t>> XTestClient::cardinals(xcb_window_t window, xcb_atom_t property,
                                                                  xcb_atom_t type) {
-  auto reply = owned(xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+  auto reply = owned(
+      xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
   if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) return std::nullopt;
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
@@ -63,9 +64,11 @@ std::optional<xcb_window_t> XTestClient::find_window(const std::string& title) {
   const xcb_atom_t net_wm_name = atom("_NET_WM_NAME");
   const xcb_atom_t utf8 = atom("UTF8_STRING");
   for (xcb_window_t window : *clients) {
-    for (auto [property, type] : {std::pair{net_wm_name, utf8}, std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_ANY}}}) {
-      auto reply = owned(xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+    for (auto [property, type] :
+         {std::pair{net_wm_name, utf8}, std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_ANY}}}) {
+      auto reply =
+          owned(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024),
+                                       nullptr));
       if (!reply || reply->type == XCB_ATOM_NONE) continue;
       const std::string name(static_cast<const char*>(xcb_get_property_value(reply.get())),
                              static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -103,7 +106,8 @@ std::vector<std::string> XTestClient::atom_list(xcb_window_t window, const std::
 }
 
 bool XTestClient::is_viewable(xcb_window_t window) {
-  auto reply = owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+  auto reply =
+      owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
   return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -115,8 +119,9 @@ std::optional<xcb_window_t> XTestClient::active_window() {
 
 std::optional<XRect> XTestClient::geometry(xcb_window_t window) {
   auto size = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-  auto place = owned(xcb_translate_coordinates_reply(
-      connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+  auto place =
+      owned(xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0),
+                                            nullptr));
   if (!size || !place) return std::nullopt;
   return XRect{place->dst_x, place->dst_y, size->width, size->height};
 }
@@ -134,8 +139,8 @@ void XTestClient::press(int button) {
 }
 
 void XTestClient::release(int button) {
-  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE,
-                      0, 0, 0);
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0,
+                      0, 0);
   flush();
 }
 
@@ -143,8 +148,8 @@ bool XTestClient::tap_key(std::uint32_t keysym) {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   const std::uint8_t first = setup->min_keycode;
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
-  auto map = owned(xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count),
-                                                  nullptr));
+  auto map =
+      owned(xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr));
   if (!map) return false;
   const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map.get());
   const int per_key = map->keysyms_per_keycode;
@@ -163,8 +168,8 @@ bool XTestClient::tap_key(std::uint32_t keysym) {
 void XTestClient::hold_selection(const std::string& selection) {
   if (own_window_ == 0) {
     own_window_ = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, own_window_, root_, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, own_window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
   }
   xcb_set_selection_owner(connection_, own_window_, atom(selection), XCB_CURRENT_TIME);
   flush();
@@ -187,8 +192,7 @@ std::size_t XTestClient::root_messages(const std::string& type, xcb_window_t win
     }
     std::free(event);
   }
-  return static_cast<std::size_t>(
-      std::count(root_messages_.begin(), root_messages_.end(), std::pair{wanted, window}));
+  return static_cast<std::size_t>(std::count(root_messages_.begin(), root_messages_.end(), std::pair{wanted, window}));
 }
 
 void XTestClient::flush() {

@@ -35,11 +35,11 @@ bool XEmbedTrayHost::start(int x, int y) {
                     static_cast<std::int16_t>(y), icon_size * 4, icon_size, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   const std::uint32_t horizontal = 0;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, tray_, x_.atom("_NET_SYSTEM_TRAY_ORIENTATION"), XCB_ATOM_CARDINAL,
-                      32, 1, &horizontal);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, tray_, x_.atom("_NET_SYSTEM_TRAY_ORIENTATION"), XCB_ATOM_CARDINAL, 32,
+                      1, &horizontal);
   const std::uint32_t size = icon_size;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, tray_, x_.atom("_NET_SYSTEM_TRAY_ICON_SIZE"), XCB_ATOM_CARDINAL, 32,
-                      1, &size);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, tray_, x_.atom("_NET_SYSTEM_TRAY_ICON_SIZE"), XCB_ATOM_CARDINAL, 32, 1,
+                      &size);
   xcb_map_window(c, tray_);
   xcb_set_selection_owner(c, tray_, selection, XCB_CURRENT_TIME);
 
@@ -128,8 +128,8 @@ void XEmbedTrayHost::dock(xcb_window_t icon) {
     return;
   }
   std::string name;
-  if (auto* reply = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, icon, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr)) {
+  if (auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, icon, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                                           nullptr)) {
     const auto* text = static_cast<const char*>(xcb_get_property_value(reply));
     name.assign(text, strnlen(text, static_cast<std::size_t>(xcb_get_property_value_length(reply))));
     std::free(reply);
@@ -138,7 +138,8 @@ void XEmbedTrayHost::dock(xcb_window_t icon) {
   std::int16_t left = 0;
   {
     std::lock_guard lock(mutex_);
-    while (std::any_of(icons_.begin(), icons_.end(), [&](const Docked& d) { return d.left == left; })) left += icon_size;
+    while (std::any_of(icons_.begin(), icons_.end(), [&](const Docked& d) { return d.left == left; }))
+      left += icon_size;
   }
   xcb_reparent_window(c, icon, tray_, left, 0);
   const std::uint32_t size[] = {icon_size, icon_size};

@@ -48,8 +48,7 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (g_strcmp0(webkit_user_message_get_name(message), zembo::platform::page_events_message_name) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   auto* document = static_cast<DocumentBridge*>(g_object_get_data(G_OBJECT(page), page_data_key));
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING_ARRAY) ||
-      document == nullptr) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING_ARRAY) || document == nullptr) {
     return TRUE;
   }
   // A document still starting has no bridge yet: like a script call made

@@ -169,9 +169,7 @@ describe("review form", () => {
     expect(screen.getByLabelText("Classify App 1").value).toBe("distraction");
     expect(screen.getByLabelText("Classify App 2").value).toBe("");
     expect(screen.getAllByLabelText("Use this next time").map((box) => box.checked)).toEqual([false, false]);
-    expect(document.querySelectorAll(".activity-review-card")[1].className).toBe(
-      "activity-review-card category-unclassified",
-    );
+    expect(document.querySelectorAll(".activity-review-card")[1].className).toBe("activity-review-card category-unclassified");
     expect([...screen.getByLabelText("Classify App 2").options].map((o) => [o.textContent, o.disabled])).toEqual([
       ["Choose category", true],
       ["Productive", false],

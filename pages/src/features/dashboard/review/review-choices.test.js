@@ -1,11 +1,5 @@
 import { describe, expect, test } from "vitest";
-import {
-  carriedChoices,
-  choiceMissing,
-  classificationsFrom,
-  hasUnsavedChoices,
-  startingChoices,
-} from "./review-choices.js";
+import { carriedChoices, choiceMissing, classificationsFrom, hasUnsavedChoices, startingChoices } from "./review-choices.js";
 
 const activity = (id, category = null) => ({ source: { id }, durationSecs: 600, category, qualifying: true });
 
