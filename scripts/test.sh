@@ -2,7 +2,8 @@
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test of Zembo: the C++ tests through CTest, window tests on a
 # private virtual display, ESLint and the page tests, a short run of every
-# fuzz target, and beside them all clang-tidy. Ends with one summary line.
+# fuzz target, and beside them all clang-tidy; then checks that the tree is
+# formatted. Ends with one summary line.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -76,6 +77,13 @@ wait "$tidy_pid"
 tidy_rc=$?
 cat "$tidy_log"
 if [ "$tidy_rc" -eq 0 ]; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
+# The tree as ./scripts/format.sh leaves it: one check.
+if scripts/format.sh --check; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))
