@@ -81,6 +81,18 @@ echo
 echo "Installed: $(in_fresh dpkg-query -W -f='${Package} ${Version} ${Status}' zembo)"
 echo "Menu entry: $(in_fresh grep -E '^(Name|Exec|Icon)=' /usr/share/applications/com.dunmo.zembo.desktop | paste -sd' ')"
 echo "Quick panel shown: ${shown:-no}"
+# The web process draws the pages; page events reach them through our module there.
+module=no
+for web in $(pgrep -f WebKitWebProcess); do
+  # Only the installed Zembo's own web process, not another program's.
+  ancestor=$web
+  while [ "$ancestor" -gt 1 ] && [ "$ancestor" != "$zembo_pid" ]; do
+    ancestor=$(ps -o ppid= -p "$ancestor" | tr -d ' ' || true)
+    [ -n "$ancestor" ] || ancestor=1
+  done
+  if [ "$ancestor" = "$zembo_pid" ] && grep -q libzembo-page-events "/proc/$web/maps" 2>/dev/null; then module=yes; fi
+done
+echo "Page-event module in the web process: $module"
 echo "Start at sign-in: $(grep '^Exec=' "$fresh/home/user/.config/autostart/com.dunmo.zembo.desktop" 2>/dev/null || echo none)"
 echo "Screenshot: $root/.zembo-run/fresh-debian.png"
 kill -TERM "$zembo_pid" 2>/dev/null || true
@@ -89,4 +101,4 @@ wait "$zembo_pid" || code=$?
 zembo_pid=""
 echo "Zembo ended with $code after SIGTERM; its output:"
 sed 's/^/  /' "$fresh/zembo.log"
-[ -n "$shown" ] && [ "$code" -eq 0 ]
+[ -n "$shown" ] && [ "$module" = yes ] && [ "$code" -eq 0 ]
