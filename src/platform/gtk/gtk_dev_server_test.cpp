@@ -62,10 +62,6 @@ class DevelopmentBuild : public ::testing::Test {
   static bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     return testing::pump_main_loop_until(done, limit);
   }
-  static bool has_loaded(std::string_view label) { return fixture.has_loaded(label); }
-  static std::vector<std::string> details(std::string_view label, std::string_view what) {
-    return fixture.details(label, what);
-  }
   static void wait_for_declared_pages() {
     ASSERT_TRUE(pump_until([] { return fixture.declared_pages_loaded(); }))
         << "the declared pages did not finish loading";
@@ -98,12 +94,12 @@ TEST_F(DevelopmentBuild, EveryDeclaredPageComesFromTheServerAndCallsCommands) {
   for (const char* label : {"quick", "settings", "dashboard"}) {
     SCOPED_TRACE(label);
     EXPECT_EQ(uri_of(label), server->origin() + "/index.html#/" + label);
-    EXPECT_EQ(details(label, "echo"), std::vector<std::string>{R"({"a":[1,"x"],"b":null})"});
-    EXPECT_EQ(details(label, "fail"), std::vector<std::string>{"string:Unknown break: x"});
-    EXPECT_EQ(details(label, "unknown"), std::vector<std::string>{"string:command no_such_command not found"});
-    EXPECT_EQ(details(label, "listen"), std::vector<std::string>{"accepted"});
-    EXPECT_EQ(details(label, "frozen"), std::vector<std::string>{"true " + std::string(label)});
-    EXPECT_TRUE(details(label, "error").empty()) << details(label, "error").front();
+    EXPECT_EQ(fixture.details(label, "echo"), std::vector<std::string>{R"({"a":[1,"x"],"b":null})"});
+    EXPECT_EQ(fixture.details(label, "fail"), std::vector<std::string>{"string:Unknown break: x"});
+    EXPECT_EQ(fixture.details(label, "unknown"), std::vector<std::string>{"string:command no_such_command not found"});
+    EXPECT_EQ(fixture.details(label, "listen"), std::vector<std::string>{"accepted"});
+    EXPECT_EQ(fixture.details(label, "frozen"), std::vector<std::string>{"true " + std::string(label)});
+    EXPECT_TRUE(fixture.details(label, "error").empty()) << fixture.details(label, "error").front();
   }
   const std::vector<std::string> requests = server->requests();
   for (const char* path : {"/index.html", "/assets/fixture.js", "/assets/fixture.css"}) {
@@ -117,11 +113,11 @@ TEST_F(DevelopmentBuild, AnEventReachesEveryListeningPage) {
   std::thread sender([&] { ASSERT_TRUE(app->pages().emit("ping", payload)); });
   sender.join();
   ASSERT_TRUE(pump_until([] {
-    return !details("quick", "pong").empty() && !details("settings", "pong").empty() &&
-           !details("dashboard", "pong").empty();
+    return !fixture.details("quick", "pong").empty() && !fixture.details("settings", "pong").empty() &&
+           !fixture.details("dashboard", "pong").empty();
   }));
   for (const char* label : {"quick", "settings", "dashboard"}) {
-    EXPECT_EQ(details(label, "pong"), std::vector<std::string>{payload}) << label;
+    EXPECT_EQ(fixture.details(label, "pong"), std::vector<std::string>{payload}) << label;
   }
 }
 
@@ -132,16 +128,16 @@ TEST_F(DevelopmentBuild, ThePolicyAdmitsTheServerAndItsWebSocketAndNothingElse) 
   options.page_address = "index.html#/csp?port=" + other_port;
   options.visible = false;
   ASSERT_TRUE(app->windows().build_window(options));
-  ASSERT_TRUE(pump_until([] { return has_loaded("warning"); }));
+  ASSERT_TRUE(pump_until([] { return fixture.has_loaded("warning"); }));
 
   // The fixture's own attempts: inline script, eval, a fetch from the other
   // origin, a new window and leaving for the other origin.
-  EXPECT_EQ(details("warning", "inline"), std::vector<std::string>{"blocked"});
-  EXPECT_EQ(details("warning", "eval"), std::vector<std::string>{"blocked"});
-  EXPECT_EQ(details("warning", "fetch"), std::vector<std::string>{"blocked"});
-  EXPECT_EQ(details("warning", "window.open"), std::vector<std::string>{"refused"});
-  ASSERT_TRUE(pump_until([] { return !details("warning", "navigation").empty(); }));
-  EXPECT_EQ(details("warning", "navigation"),
+  EXPECT_EQ(fixture.details("warning", "inline"), std::vector<std::string>{"blocked"});
+  EXPECT_EQ(fixture.details("warning", "eval"), std::vector<std::string>{"blocked"});
+  EXPECT_EQ(fixture.details("warning", "fetch"), std::vector<std::string>{"blocked"});
+  EXPECT_EQ(fixture.details("warning", "window.open"), std::vector<std::string>{"refused"});
+  ASSERT_TRUE(pump_until([] { return !fixture.details("warning", "navigation").empty(); }));
+  EXPECT_EQ(fixture.details("warning", "navigation"),
             std::vector<std::string>{"still " + server->origin() + "/index.html#/csp?port=" + other_port});
 
   // Loads the page itself tries, one at a time.
@@ -163,14 +159,14 @@ TEST_F(DevelopmentBuild, ThePolicyAdmitsTheServerAndItsWebSocketAndNothingElse) 
       {"image", there, "refused"},
   };
   for (const Case& c : cases) {
-    const std::size_t violations = details("warning", "violation").size();
+    const std::size_t violations = fixture.details("warning", "violation").size();
     EXPECT_EQ(probe("warning", "import('/assets/probe.js?what=" + c.what + "&target=" + c.target + "')"), c.outcome)
         << c.what << " " << c.target;
     if (c.target == there) {
-      ASSERT_TRUE(pump_until([&] { return details("warning", "violation").size() > violations; }))
+      ASSERT_TRUE(pump_until([&] { return fixture.details("warning", "violation").size() > violations; }))
           << c.what << " was refused without the policy's word";
-      EXPECT_NE(details("warning", "violation").back().find(there), std::string::npos)
-          << details("warning", "violation").back();
+      EXPECT_NE(fixture.details("warning", "violation").back().find(there), std::string::npos)
+          << fixture.details("warning", "violation").back();
     }
   }
 
