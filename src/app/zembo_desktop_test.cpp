@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,9 +266,19 @@ TEST_F(ZemboDesktop, TheSwitchesChooseTheFirstWindow) {
     ASSERT_TRUE(window) << label;
     EXPECT_TRUE(wait_until([&] { return desktop_.active_window() == window->id; }, 10s)) << label;
     if (c.title == "Zembo") {
-      // Bottom right of the work area, 16 pixels from the right, 80 above the bottom.
-      EXPECT_NEAR(window->x + window->width, area.x + area.width - 16, 2) << label;
-      EXPECT_NEAR(window->y + window->height, area.y + area.height - 80, 2) << label;
+      // Bottom right of the work area, 16 pixels from the right, 80 above the
+      // bottom. The panel is placed right after it is shown, so the window
+      // manager may map it elsewhere first: wait for the move to arrive.
+      auto placed = window;
+      const auto in_corner = [&] {
+        placed = desktop_.shown_zembo_window(c.title);
+        return placed && std::abs(placed->x + placed->width - (area.x + area.width - 16)) <= 2 &&
+               std::abs(placed->y + placed->height - (area.y + area.height - 80)) <= 2;
+      };
+      (void)wait_until(in_corner, 10s);
+      ASSERT_TRUE(placed) << label;
+      EXPECT_NEAR(placed->x + placed->width, area.x + area.width - 16, 2) << label;
+      EXPECT_NEAR(placed->y + placed->height, area.y + area.height - 80, 2) << label;
     } else if (c.title == "Zembo Settings") {
       EXPECT_NEAR(window->x + window->width / 2, area.x + area.width / 2, 40) << label;
       EXPECT_NEAR(window->y + window->height / 2, area.y + area.height / 2, 40) << label;
