@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "src/platform/gtk/process_info.h"
 #include "src/platform/gtk/web_extension/page_events_message.h"
 
 namespace zembo::platform {
@@ -22,9 +23,8 @@ std::optional<std::filesystem::path> web_extension_folder(const std::filesystem:
 }
 
 std::optional<std::filesystem::path> own_web_extension_folder() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
+  const std::filesystem::path executable = executable_path();
+  if (executable.empty()) return std::nullopt;
   return web_extension_folder(executable);
 }
 
