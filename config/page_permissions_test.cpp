@@ -40,7 +40,9 @@ TEST(PagePermissions, WindowTimesOperation) {
   const std::string_view granted[] = {page_operations::listen,         page_operations::unlisten,
                                       page_operations::hide_window,    page_operations::minimize_window,
                                       page_operations::start_dragging, page_operations::toggle_maximize};
-  // Operations our shell does not offer, the Part's refused ones among them.
+  // Window actions beyond the title bar's, the clipboard, notifications and
+  // start at sign-in are the program's own, never a page's; then names our
+  // shell does not offer and near misses of the granted ones.
   const std::string_view refused[] = {"window.show",         "window.close",
                                       "window.set_focus",    "window.maximize",
                                       "window.center",       "clipboard.write_text",

@@ -200,6 +200,9 @@ class ZemboDesktop : public ::testing::Test {
 };
 
 TEST_F(ZemboDesktop, FirstStartAtSignInWritesItsFilesAndShowsNoWindow) {
+  // Left by a Zembo of another path that wrote no TryExec: written anew.
+  fs::create_directories(folders_.autostart_entry().parent_path());
+  std::ofstream(folders_.autostart_entry()) << "[Desktop Entry]\nType=Application\nName=Zembo\nExec=/gone/zembo\n";
   ZemboProcess zembo = start({"--autostart"});
   ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
 
@@ -229,10 +232,11 @@ TEST_F(ZemboDesktop, FirstStartAtSignInWritesItsFilesAndShowsNoWindow) {
   EXPECT_TRUE(log[1].ends_with(" [INFO] Zembo started")) << log[1];
 
   // The entry is written a step after the start is journaled.
-  EXPECT_TRUE(wait_until([&] { return fs::exists(folders_.autostart_entry()); }, 10s));
-  const std::string entry = testing::read_file(folders_.autostart_entry());
-  EXPECT_NE(entry.find("\nExec=\"" + fs::canonical(ZEMBO_EXECUTABLE).string() + "\" --autostart\n"), std::string::npos)
-      << entry;
+  const std::string executable = fs::canonical(ZEMBO_EXECUTABLE).string();
+  const std::string lines = "\nTryExec=" + executable + "\nExec=\"" + executable + "\" --autostart\n";
+  EXPECT_TRUE(
+      wait_until([&] { return testing::read_file(folders_.autostart_entry()).find(lines) != std::string::npos; }, 10s))
+      << testing::read_file(folders_.autostart_entry());
 
   std::this_thread::sleep_for(2s);
   for (const char* title : {"Zembo", "Zembo Settings", "Zembo Dashboard"}) {

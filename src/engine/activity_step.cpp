@@ -6,6 +6,7 @@
 #include "core/json/json_value.h"
 #include "core/time/local_time.h"
 #include "src/app_windows/panels.h"
+#include "src/shell/exception_text.h"
 
 namespace zembo::engine {
 namespace {
@@ -13,6 +14,10 @@ namespace {
 using state::ZemboState;
 
 constexpr std::string_view review_argument = "review-session";
+
+void log_tick_failure(ZemboState& state, const std::string& text) {
+  (void)state.storage.app_log("ERROR", "Activity tracking tick failed: " + text);
+}
 
 // Work for the windows or the tray runs on the main thread; from another
 // thread it is posted and not awaited, so no thread ever waits for the main
@@ -45,7 +50,9 @@ ActivitySourceInput activity_source_from(const platform::ForegroundApplication& 
   return source;
 }
 
-bool run_activity_step(shell::AppHandle& app, ZemboState& state, platform::DesktopProbe& probe,
+namespace {
+
+bool tick_and_announce(shell::AppHandle& app, ZemboState& state, platform::DesktopProbe& probe,
                        const ActivityPassInput& input) {
   const std::optional<platform::ForegroundApplication> application = probe.foreground_application();
   ActivityResult<std::vector<ActivityEvent>> result;
@@ -66,7 +73,7 @@ bool run_activity_step(shell::AppHandle& app, ZemboState& state, platform::Deskt
     }
   }
   if (!result) {
-    (void)state.storage.app_log("ERROR", "Activity tracking tick failed: " + result.error().display_text());
+    log_tick_failure(state, result.error().display_text());
     return false;
   }
   for (const ActivityEvent& event : *result) {
@@ -75,6 +82,20 @@ bool run_activity_step(shell::AppHandle& app, ZemboState& state, platform::Deskt
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool run_activity_step(shell::AppHandle& app, ZemboState& state, platform::DesktopProbe& probe,
+                       const ActivityPassInput& input) {
+  // A probe that throws on every pass (it runs with no lock held, so nothing
+  // gets poisoned) must not take the pass's save step down with it.
+  try {
+    return tick_and_announce(app, state, probe, input);
+  } catch (...) {
+    log_tick_failure(state, shell::current_exception_text());
+    return false;
+  }
 }
 
 void emit_activity_state(shell::AppHandle& app, ZemboState& state) {

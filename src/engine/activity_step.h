@@ -29,8 +29,9 @@ ActivitySourceInput activity_source_from(const platform::ForegroundApplication& 
 // activity lock reads today's local date (from `state.clock`), asks the
 // probe whether the desktop is locked and ticks the activity engine. A
 // failed tick (a poisoned lock counts as a data error with the poisoned-lock
-// text) is logged as ERROR "Activity tracking tick failed: " and answers
-// false. For each completed session, with no lock held: "session_completed",
+// text; an exception anywhere in the step, the probe's included, counts with
+// its own text) is logged as ERROR "Activity tracking tick failed: " and
+// answers false. For each completed session, with no lock held: "session_completed",
 // the journal line "activity_session_completed" {"activeSecs","sessionId"},
 // then the review notice. True after a good tick.
 bool run_activity_step(shell::AppHandle& app, state::ZemboState& state, platform::DesktopProbe& probe,

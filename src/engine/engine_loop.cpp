@@ -9,6 +9,7 @@
 #include "src/app_windows/desktop_probe_access.h"
 #include "src/engine/activity_step.h"
 #include "src/engine/batch_application.h"
+#include "src/shell/exception_text.h"
 #include "src/state/persist_runtime.h"
 
 namespace zembo::engine {
@@ -80,6 +81,14 @@ void main_thread_step(shell::AppHandle& app, ZemboState& state, bool pass_had_ev
   run_logging_failures(state, [&] { close_windows_without_cause(app, state); });
 }
 
+// Inside a catch block only.
+void log_pass_failure(ZemboState& state) noexcept {
+  try {
+    (void)state.storage.app_log("ERROR", std::string(pass_failure_prefix) + shell::current_exception_text());
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the log is the last place to tell
+  }
+}
+
 }  // namespace
 
 PassOutcome engine_pass(shell::AppHandle& app, ZemboState& state, const EnginePorts& ports, EngineTimers& timers) {
@@ -143,10 +152,11 @@ void engine_loop(shell::AppHandle& app, const EnginePorts& ports) {
     if (!state) continue;
     try {
       if (engine_pass(app, *state, ports, timers) == PassOutcome::stopped) return;
-    } catch (...) {  // NOLINT(bugprone-empty-catch): nothing may escape, and the lock is poisoned
+    } catch (...) {
       // A detached thread must not let anything escape (that would end the
       // process). The guard the failure unwound through has poisoned its
       // lock, and later passes skip what it guards.
+      log_pass_failure(*state);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "core/time/wall_clock.h"
@@ -49,6 +50,8 @@ struct EngineTimers {
 
 enum class PassOutcome { ran, stopped };
 
+inline constexpr std::string_view pass_failure_prefix = "Engine pass failed: ";
+
 // One pass, without the wait before it. Engine thread (tests call it
 // directly). In order: begins the pass unless `stopping` is set (then
 // `stopped`); elapsed seconds from the monotonic clock; idle seconds; one
@@ -66,8 +69,10 @@ PassOutcome engine_pass(shell::AppHandle& app, state::ZemboState& state, const E
                         EngineTimers& timers);
 
 // The loop: wait, look up ZemboState in the registry, pass; until a pass
-// finds `stopping`. An exception escaping a pass is caught (the lock it
-// unwound through is poisoned by its guard) and the loop goes on.
+// finds `stopping`. An exception escaping a pass (one in the activity step
+// is that step's failed tick and does not escape) ends that pass, is logged
+// as ERROR `pass_failure_prefix` followed by its text (the lock it unwound
+// through is poisoned by its guard) and the loop goes on.
 void engine_loop(shell::AppHandle& app, const EnginePorts& ports);
 
 // Starts `engine_loop` on a detached thread; fails with "failed to spawn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/activity/sqlite_connection.h"
@@ -197,12 +198,16 @@ TEST(EnginePass, AnExceptionInTheStateSentPoisonsTheSchedulerAndTheRestOfTheStep
                    "[ERROR] Scheduler event failed: poisoned lock: another task failed inside"}));
 }
 
-// Throws from the lock test, which runs under the activity lock, or from the
-// foreground probe, which runs with no lock held.
+// Throws from the lock test, which runs under the activity lock, from the
+// foreground probe, which runs with no lock held, or from the idle time,
+// read before the scheduler's tick.
 struct ThrowingProbe final : platform::DesktopProbe {
-  enum class Where { lock_test, foreground };
+  enum class Where { lock_test, foreground, idle };
   explicit ThrowingProbe(Where at = Where::lock_test) : where(at) {}
-  std::uint64_t system_idle_seconds() override { return 0; }
+  std::uint64_t system_idle_seconds() override {
+    if (where == Where::idle) throw std::runtime_error("idle time unreadable");
+    return 0;
+  }
   std::optional<platform::ForegroundApplication> foreground_application() override {
     if (where == Where::foreground) throw std::runtime_error("foreground unreadable");
     return std::nullopt;
@@ -232,11 +237,49 @@ TEST(EngineLoop, AFailureInsideAPassPoisonsItsLockAndTheLoopGoesOn) {
   EXPECT_TRUE(fixture.state->activity_lock.poisoned());
   EXPECT_FALSE(fixture.state->scheduler_lock.poisoned());
   // Passes two and three went on and found the lock poisoned.
-  EXPECT_EQ(count(fixture.log_messages(),
-                  "[ERROR] Activity tracking tick failed: Activity data error: poisoned lock: another task failed "
-                  "inside"),
-            2);
+  const std::string poisoned =
+      "[ERROR] Activity tracking tick failed: Activity data error: poisoned lock: another task failed inside";
+  EXPECT_EQ(fixture.log_messages(),
+            (Lines{"[ERROR] Activity tracking tick failed: lock state unreadable", poisoned, poisoned}));
   EXPECT_EQ(fixture.app.posted_count(), 3u);
+}
+
+// The probe runs with no lock held, so its failure poisons nothing and comes
+// back every pass: each one is a failed activity tick, and the runtime state
+// is still saved at every 15-second step.
+TEST(EngineLoop, AnActivityStepThatAlwaysThrowsStillSavesEveryFifteenSeconds) {
+  EngineFixture fixture({.tracking_on = true});
+  fixture.ports.probe = std::make_shared<ThrowingProbe>(ThrowingProbe::Where::foreground);
+  std::vector<int> saved_after_pass;
+  int waits = 0;
+  fixture.ports.wait_before_pass = [&] {
+    if (std::filesystem::remove(fixture.paths().state_file)) saved_after_pass.push_back(waits);
+    fixture.monotonic->advance_secs(1.0);
+    if (++waits == 32) fixture.state->stopping.store(true);
+  };
+
+  engine_loop(fixture.app, fixture.ports);
+
+  EXPECT_EQ(saved_after_pass, (std::vector<int>{15, 30}));
+  const Lines log = fixture.log_messages();
+  EXPECT_EQ(log.size(), 31u);
+  EXPECT_EQ(count(log, "[ERROR] Activity tracking tick failed: foreground unreadable"), 31);
+}
+
+// Elsewhere in the pass an exception ends the pass, says so, and the next
+// pass runs.
+TEST(EngineLoop, AnExceptionOutsideTheActivityStepIsLoggedOncePerPass) {
+  EngineFixture fixture;
+  fixture.ports.probe = std::make_shared<ThrowingProbe>(ThrowingProbe::Where::idle);
+  int waits = 0;
+  fixture.ports.wait_before_pass = [&] {
+    fixture.monotonic->advance_secs(1.0);
+    if (++waits == 4) fixture.state->stopping.store(true);
+  };
+
+  engine_loop(fixture.app, fixture.ports);
+
+  EXPECT_EQ(fixture.log_messages(), Lines(3, "[ERROR] Engine pass failed: idle time unreadable"));
 }
 
 // A failure that repeats every pass must not make each pass count the

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_parse.h"
+
 namespace zembo::shell {
 namespace {
 
@@ -16,7 +18,19 @@ Result<std::string> string_member(const nlohmann::json& message, const char* key
 }  // namespace
 
 Result<BridgeRequest> parse_bridge_request(std::string_view message_json) {
-  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, false);
+  // Writing the arguments back out recurses once per level, so a page's
+  // message is held to the nesting every other reader of outside JSON takes.
+  bool too_deep = false;
+  const auto within_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
+    const bool opens =
+        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= json::kMaxJsonDepth) too_deep = true;
+    return !too_deep;
+  };
+  const nlohmann::json message = nlohmann::json::parse(message_json, within_depth, false);
+  if (too_deep) {
+    return std::unexpected("bridge message nests deeper than " + std::to_string(json::kMaxJsonDepth) + " levels");
+  }
   if (message.is_discarded() || !message.is_object()) {
     return std::unexpected(std::string("bridge message is not a JSON object"));
   }

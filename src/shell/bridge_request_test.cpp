@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_parse.h"
+
 namespace zembo::shell {
 namespace {
 
@@ -39,6 +41,29 @@ TEST(BridgeRequest, RefusesMalformedMessages) {
       R"({"kind":"eval","code":"1"})",
   };
   for (const char* message : bad) EXPECT_FALSE(parse_bridge_request(message)) << message;
+}
+
+// Nested as deep as the other readers of outside JSON take, and no deeper:
+// a page's message must not exhaust the main thread's stack.
+TEST(BridgeRequest, NestingIsHeldToTheJsonReadersDepth) {
+  // Arguments {"a":[[...]]} in the message: the message and the arguments
+  // are two of the levels.
+  const auto arguments_nested = [](std::size_t levels) {
+    return R"({"a":)" + std::string(levels - 2, '[') + std::string(levels - 2, ']') + "}";
+  };
+  const auto invoke_with = [](const std::string& arguments) {
+    return parse_bridge_request(R"({"kind":"invoke","command":"x","args":)" + arguments + "}");
+  };
+  const auto deepest = static_cast<std::size_t>(json::kMaxJsonDepth);
+  const auto accepted = invoke_with(arguments_nested(deepest));
+  ASSERT_TRUE(accepted) << accepted.error();
+  EXPECT_EQ(accepted->args_json, arguments_nested(deepest));
+
+  for (const std::size_t levels : {deepest + 1, std::size_t{100'000}}) {
+    const auto refused = invoke_with(arguments_nested(levels));
+    ASSERT_FALSE(refused) << levels;
+    EXPECT_EQ(refused.error(), "bridge message nests deeper than 128 levels");
+  }
 }
 
 TEST(BridgeRequest, EnvelopesCarryValueOrTextUnchanged) {

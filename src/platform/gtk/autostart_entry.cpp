@@ -22,7 +22,8 @@ std::string escape_string_value(std::string_view text) {
   return out;
 }
 
-// Single-line texts for the Name and Comment keys.
+// Single-line texts for the Name and Comment keys, and the TryExec path,
+// which is a plain string (no quotes, no field codes).
 std::string one_line(std::string_view text) { return escape_string_value(text); }
 
 }  // namespace
@@ -56,6 +57,9 @@ std::string autostart_entry_text(std::string_view name, std::string_view comment
          "\n"
          "Comment=" +
          one_line(comment) +
+         "\n"
+         "TryExec=" +
+         one_line(executable.string()) +
          "\n"
          "Exec=" +
          desktop_entry_exec(executable, arguments) +

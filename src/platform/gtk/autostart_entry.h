@@ -15,7 +15,8 @@ std::string desktop_entry_exec_argument(std::string_view argument, bool always_q
 // The Exec value: the executable (always quoted) followed by the arguments.
 std::string desktop_entry_exec(const std::filesystem::path& executable, std::span<const std::string> arguments);
 
-// The whole autostart entry.
+// The whole autostart entry. Its TryExec names the executable, so a session
+// skips the entry once the program is gone.
 std::string autostart_entry_text(std::string_view name, std::string_view comment,
                                  const std::filesystem::path& executable, std::span<const std::string> arguments);
 

@@ -1,8 +1,11 @@
 #include "src/platform/gtk/autostart_entry.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace zembo::platform {
 namespace {
@@ -41,7 +44,43 @@ TEST(AutostartEntry, EntryRunsTheExecutableWithExactlyOneExtraArgument) {
   EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
   EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
   EXPECT_NE(text.find("\nName=Zembo\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExec=\"/usr/bin/zembo\" --autostart\n"), std::string::npos);
+  EXPECT_NE(text.find("\nTryExec=/usr/bin/zembo\nExec=\"/usr/bin/zembo\" --autostart\n"), std::string::npos);
+}
+
+// A session starter skips an entry whose TryExec names no program, so once
+// Zembo is removed nothing tries to start it at sign-in. TryExec is a plain
+// string, not a quoted Exec argument: a reader must get the path back as is.
+TEST(AutostartEntry, TryExecNamesTheExecutableAsReadersReadItBack) {
+  const std::string paths[] = {
+      "/usr/bin/zembo",  "/opt/My Apps/zembo", "/opt/zembo ", R"(/a"b'c/zembo)", "/a$HOME`x`;b=c#d[e]/zembo",
+      R"(/a\b\s/zembo)", "/100%/zembo",        "/a\tb/zembo", "/a\nb\rc/zembo",
+  };
+  const std::vector<std::string> arguments{"--autostart"};
+  std::string pattern = "/tmp/zembo-entry-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  for (const std::string& path : paths) {
+    const std::string text = autostart_entry_text("Zembo", "Breaks", path, arguments);
+
+    GKeyFile* entry = g_key_file_new();
+    GError* error = nullptr;
+    ASSERT_TRUE(g_key_file_load_from_data(entry, text.c_str(), text.size(), G_KEY_FILE_NONE, &error)) << text;
+    gchar* try_exec = g_key_file_get_string(entry, "Desktop Entry", "TryExec", nullptr);
+    EXPECT_STREQ(try_exec, path.c_str()) << text;
+    g_free(try_exec);
+    g_key_file_free(entry);
+
+    const std::filesystem::path file = folder / "com.dunmo.zembo.desktop";
+    std::ofstream(file) << text;
+    gchar* output = nullptr;
+    gint status = 0;
+    const std::string command = "desktop-file-validate " + file.string();
+    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), &output, nullptr, &status, nullptr));
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output << text;
+    EXPECT_STREQ(output, "") << "hints and warnings count too:\n" << text;
+    g_free(output);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(AutostartEntry, PathFollowsXdgConfigHome) {
