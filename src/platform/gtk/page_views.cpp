@@ -148,10 +148,12 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
   g_object_unref(data);
   webkit_memory_pressure_settings_free(pressure);
 
-  if (const auto folder = own_web_extension_folder()) {
-    webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
+  if (const OwnWebExtensionFolder extensions = own_web_extension_folder(); extensions.folder) {
+    webkit_web_context_set_web_extensions_directory(context_, extensions.folder->c_str());
     event_extension_found_ = true;
   }
+  } else if (!extensions.refusal.empty()) {
+    (void)std::fprintf(stderr, "Zembo: page events go as script calls: %s\n", extensions.refusal.c_str());
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_spell_checking_enabled(context_, FALSE);
   webkit_web_context_register_uri_scheme(context_, std::string(shell::page_scheme).c_str(), serve_request, &app_,
