@@ -214,12 +214,50 @@ std::vector<std::string> web_process_maps() {
   return maps;
 }
 
-TEST_F(GtkHost, TheWebProcessTakesPageEventsThroughOurExtension) {
+// The running host delivers through the build's own module, and so does the
+// web process that replaces an ended one.
+TEST_F(GtkHost, PageEventsGoThroughOurExtensionAlsoInTheWebProcessThatReplacesAnEndedOne) {
   wait_for_declared_pages();
+  GtkPageBus& bus = app->page_bus();
   EXPECT_TRUE(app->window_host().page_views().event_extension_found());
   const auto maps = web_process_maps();
   ASSERT_EQ(maps.size(), 1u) << "the pages share one web process";
   EXPECT_NE(maps.front().find("/lib/zembo/web-extensions/libzembo-page-events.so"), std::string::npos);
+
+  const char* labels[] = {"quick", "settings", "dashboard"};
+  auto every_page_gets = [&](const std::string& payload) {
+    std::thread sender([&] { ASSERT_TRUE(app->pages().emit("ping", payload)); });
+    sender.join();
+    ASSERT_TRUE(pump_until([&] {
+      for (const char* label : labels) {
+        const auto pongs = details(label, "pong");
+        if (pongs.empty() || pongs.back() != payload) return false;
+      }
+      return true;
+    }));
+    ASSERT_TRUE(pump_until([&] {
+      for (const char* label : labels) {
+        if (!bus.extension_confirmed(app->window_host().find(label)->view_id)) return false;
+      }
+      return true;
+    })) << "the module did not confirm";
+    EXPECT_EQ(bus.channel(), GtkPageBus::Channel::extension_message);
+  };
+  every_page_gets(R"("before")");
+
+  std::map<std::string, std::size_t> loads;
+  for (const char* label : labels) loads[label] = details(label, "listen").size();
+  webkit_web_view_terminate_web_process(app->window_host().find("quick")->view);
+  ASSERT_TRUE(pump_until([&] {
+    for (const char* label : labels) {
+      if (details(label, "listen").size() == loads[label]) return false;
+    }
+    return true;
+  })) << "the pages did not load again";
+  for (const char* label : labels) {
+    EXPECT_FALSE(bus.extension_confirmed(app->window_host().find(label)->view_id)) << label << " confirms anew";
+  }
+  every_page_gets(R"("after")");
 }
 
 // Events sent while the main thread is busy with one piece of work reach
