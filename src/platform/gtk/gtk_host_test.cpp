@@ -267,18 +267,27 @@ TEST_F(GtkHost, PageEventsGoThroughOurExtensionAlsoInTheWebProcessThatReplacesAn
 TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
   wait_for_declared_pages();
   const char* labels[] = {"quick", "settings", "dashboard"};
-  auto every_page_has = [&](std::size_t count) {
+  std::map<std::string, std::size_t> before;
+  auto every_page_has = [&](std::size_t more) {
     return pump_until([&] {
       for (const char* label : labels) {
-        if (details(label, "delivered").size() < count) return false;
+        if (details(label, "delivered").size() < before[label] + more) return false;
       }
       return true;
     });
   };
-  int delivery = 0;
+  // A page numbers its deliveries from its start: "<delivery> <event> <payload>".
+  auto delivery_of = [](const std::string& seen) { return std::stoi(seen.substr(0, seen.find(' '))); };
+  // The bus goes back to the channel it chose, whatever the test ends with.
+  struct Restore {
+    GtkPageBus& bus;
+    GtkPageBus::Channel chosen;
+    ~Restore() { bus.use_channel(chosen); }
+  } restore{app->page_bus(), app->page_bus().channel()};
   for (const auto channel : {GtkPageBus::Channel::extension_message, GtkPageBus::Channel::script_call}) {
+    SCOPED_TRACE(channel == GtkPageBus::Channel::extension_message ? "by message" : "by script call");
     app->page_bus().use_channel(channel);
-    const std::size_t before = details("quick", "delivered").size();
+    for (const char* label : labels) before[label] = details(label, "delivered").size();
     // From another thread, as the engine loop sends, all queued before the
     // main thread runs any of it.
     std::thread sender([&] {
@@ -288,22 +297,22 @@ TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
       ASSERT_TRUE(app->pages().emit("ping", R"("3")"));
     });
     sender.join();
-    ASSERT_TRUE(every_page_has(before + 3));
-    ++delivery;
-    const std::string n = std::to_string(delivery);
-    const std::vector<std::string> expected{n + " ping 1", n + R"( tick {"n":2})", n + R"( ping "3")"};
-    for (const char* label : labels) {
-      const auto seen = details(label, "delivered");
-      EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before), seen.end()), expected) << label;
-    }
-
+    ASSERT_TRUE(every_page_has(3));
     // An event sent once the last delivery is out goes in a delivery of its own.
     ASSERT_TRUE(app->pages().emit("tick", "4"));
-    ASSERT_TRUE(every_page_has(before + 4));
-    ++delivery;
+    ASSERT_TRUE(every_page_has(4));
     for (const char* label : labels) {
-      EXPECT_EQ(details(label, "delivered").back(), std::to_string(delivery) + " tick 4") << label;
+      const auto seen = details(label, "delivered");
+      ASSERT_EQ(seen.size(), before[label] + 4) << label;
+      const int n = delivery_of(seen[before[label]]);
+      const std::string one = std::to_string(n);
+      const std::string next = std::to_string(n + 1);
+      const std::vector<std::string> expected{one + " ping 1", one + R"( tick {"n":2})", one + R"( ping "3")",
+                                              next + " tick 4"};
+      EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before[label]), seen.end()), expected)
+          << label;
     }
+    EXPECT_EQ(app->page_bus().channel(), channel);
   }
 }
 
