@@ -123,6 +123,12 @@ class PageEventsModule : public ::testing::TestWithParam<ModuleCase> {
     ASSERT_TRUE(pump_until([] { return fixture.declared_pages_loaded(); }, 30s)) << "the pages did not load";
   }
 
+  // The program stays to the end of the process; its web process needs
+  // nothing more from the folder.
+  static void TearDownTestSuite() {
+    if (folder != nullptr) fs::remove_all(folder->parent_path());
+  }
+
   template <class Done>
   static bool pump_until(Done done, std::chrono::milliseconds limit) {
     return testing::pump_main_loop_until(done, limit);
