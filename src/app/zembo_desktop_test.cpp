@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "core/settings/settings.h"
@@ -58,6 +59,22 @@ std::vector<std::string> file_names(const fs::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The memory maps of the web processes the process `parent` started.
+std::string web_process_maps(pid_t parent) {
+  std::string maps;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = testing::read_file(entry.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (stat.find("(WebKitWebProces") == std::string::npos || name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state;
+    pid_t its_parent = 0;
+    fields >> state >> its_parent;
+    if (its_parent == parent) maps += testing::read_file(entry.path() / "maps");
+  }
+  return maps;
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -484,6 +501,8 @@ TEST_F(ZemboDesktop, ABreakRunsItsWholeCycleAndGivesTheFocusBack) {
   EXPECT_TRUE(wait_until([&] { return desktop_.active_window() == overlay->id; }, 10s)) << "the overlay takes focus";
   std::this_thread::sleep_for(1s);
   testing::screenshot(screenshot_path("break-overlay"));
+  EXPECT_NE(web_process_maps(zembo.pid()).find("/lib/zembo/web-extensions/libzembo-page-events.so"), std::string::npos)
+      << "the pages' web process has the build's page-event module";
 
   ASSERT_TRUE(wait_until([&] { return journal_count("break_completed") == 1; }, 30s));
   EXPECT_TRUE(wait_hidden("Zembo break"));
@@ -504,6 +523,9 @@ TEST_F(ZemboDesktop, ABreakRunsItsWholeCycleAndGivesTheFocusBack) {
   EXPECT_EQ(breaks[3]["type"], "break_completed");
   EXPECT_EQ(breaks[3]["payload"], json({{"automatic", false}, {"breakId", "blink"}}));  // its countdown ran out
   stop(zembo);
+  // The module confirmed the break's page events: Zembo never fell back to
+  // script calls.
+  EXPECT_EQ(zembo.error_output().find("page events go as script calls"), std::string::npos) << zembo.error_output();
 }
 
 TEST_F(ZemboDesktop, ACorruptFileIsSetAsideAndZemboRuns) {

@@ -24,7 +24,9 @@ namespace zembo::commands {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 std::map<std::string, std::string> reports;  // main thread only
@@ -39,7 +41,7 @@ std::optional<shell::CommandOutcome> handle(shell::AppHandle& app, const shell::
   return handle_page_command(app, command);
 }
 
-TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpenerOneArgument) {
+TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpenerOneArgumentAndTheUsersEnvironment) {
   zembo::testing::ScratchFolder folder;
   for (const char* name : {"home", "data", "config", "cache", "bin"})
     std::filesystem::create_directories(folder / name);
@@ -53,15 +55,22 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
   ::setenv("LOCALAPPDATA", (folder / "data").c_str(), 1);
   ::setenv("TZ", "UTC", 1);
   ::tzset();
-  // A stand-in folder opener that writes down the arguments it was given.
+  // A stand-in folder opener that writes down its environment and the
+  // arguments it was given, the arguments last.
   const std::filesystem::path opened = folder / "opened.txt";
+  const std::filesystem::path environment = folder / "environment.txt";
   {
     std::ofstream script(folder / "bin" / "xdg-open");
-    script << "#!/bin/sh\necho \"$#\" >> '" << opened.string() << "'\nfor a in \"$@\"; do echo \"$a\" >> '"
-           << opened.string() << "'; done\n";
+    script << "#!/bin/sh\nenv > '" << environment.string() << "'\necho \"$#\" >> '" << opened.string()
+           << "'\nfor a in \"$@\"; do echo \"$a\" >> '" << opened.string() << "'; done\n";
   }
   ::chmod((folder / "bin" / "xdg-open").c_str(), 0755);
   ::setenv("PATH", ((folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+
+  // What Zembo sets for WebKit is not the opener's: one of them the user
+  // set themselves, and that reaches the opener as they set it.
+  for (const char* added : {"Malloc", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "GDK_GL"}) ::unsetenv(added);
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "users-own", 1);
 
   shell::AppContext context{config::application_config(
                                 config::page_assets_from(command_bridge_pages::page_files(),
@@ -113,6 +122,21 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, exports.string());
   EXPECT_FALSE(std::getline(written, extra));
+
+  // Zembo itself (and so its web process) runs with what it set.
+  EXPECT_STREQ(std::getenv("Malloc"), "1");
+  std::vector<std::string> seen;
+  std::vector<std::string> zembos_own;
+  std::ifstream seen_file(environment);
+  for (std::string line; std::getline(seen_file, line);) {
+    seen.push_back(line);
+    for (const char* added : {"Malloc=", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=", "GDK_GL="}) {
+      if (line.starts_with(added)) zembos_own.push_back(line);
+    }
+  }
+  EXPECT_THAT(zembos_own, IsEmpty());
+  EXPECT_THAT(seen, Contains("HOME=" + (folder / "home").string()));
+  EXPECT_THAT(seen, Contains("WEBKIT_DISABLE_DMABUF_RENDERER=users-own"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "src/platform/gtk/added_environment.h"
 #include "src/platform/gtk/desktop_color_scheme.h"
 #include "src/platform/gtk/gtk_desktop_services.h"
 #include "src/platform/gtk/gtk_page_bus.h"
@@ -47,28 +48,21 @@ int on_display_lost(Display*) { display_owner->display_lost(); }
 // once; both variables are removed again before any web process starts, so
 // the web process, which needs EGL, finds its driver. A user's own setting of
 // either variable is left alone.
-// NOLINTBEGIN(concurrency-mt-unsafe): main thread, while Zembo starts and before its threads
 class NoGlInThisProcess {
  public:
   NoGlInThisProcess() {
-    set_gdk_gl_ = std::getenv("GDK_GL") == nullptr && setenv("GDK_GL", "disable", 0) == 0;
-    if (std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES") == nullptr &&
-        std::getenv("__EGL_VENDOR_LIBRARY_DIRS") == nullptr &&
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", 0) == 0) {
+    add_environment_variable("GDK_GL", "disable");
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, while Zembo starts and before its threads
+    if (std::getenv("__EGL_VENDOR_LIBRARY_DIRS") == nullptr &&
+        add_environment_variable("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null")) {
       (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-      unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+      remove_added_environment_variable("__EGL_VENDOR_LIBRARY_FILENAMES");
     }
   }
-  ~NoGlInThisProcess() {
-    if (set_gdk_gl_) unsetenv("GDK_GL");
-  }
+  ~NoGlInThisProcess() { remove_added_environment_variable("GDK_GL"); }
   NoGlInThisProcess(const NoGlInThisProcess&) = delete;
   NoGlInThisProcess& operator=(const NoGlInThisProcess&) = delete;
-
- private:
-  bool set_gdk_gl_ = false;
 };
-// NOLINTEND(concurrency-mt-unsafe)
 
 std::string no_display_text() {
   const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe): main thread, while Zembo starts
@@ -110,22 +104,21 @@ GtkApp::~GtkApp() {
 shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition definition, shell::AppContext context) {
   // X11 only: the probes and window placement rely on it.
   gdk_set_allowed_backends("x11");
+  // What follows is set for WebKit's processes only; the programs Zembo
+  // starts get the environment it was given.
   // The pages are drawn without hardware acceleration, so the GPU buffer
   // sharing path only costs memory in this process; a user's own setting wins.
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  add_environment_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // WebKit's watch on the system's free memory polls several files a second
   // for the life of the process; three small pages have nothing to give back
   // when memory runs short that the web process's own limit does not already
   // make it give back.
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
-  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+  add_environment_variable("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
   // WebKit's own allocator returns free memory from a thread that wakes
   // every 100 ms and sleeps for good only after 10 s without allocation, so
   // the once-a-second page events kept it awake in every WebKit process:
   // most of their CPU at rest. The system allocator has no such thread.
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread, before Zembo's threads
-  setenv("Malloc", "1", 0);
+  add_environment_variable("Malloc", "1");
   {
     NoGlInThisProcess no_gl;
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());

@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <string>
+#include <vector>
+
+#include "src/platform/gtk/added_environment.h"
 #include "src/platform/gtk/autostart_service.h"
 #include "src/platform/gtk/clipboard_service.h"
 #include "src/platform/gtk/gtk_app.h"
@@ -54,8 +58,15 @@ shell::Result<void> GtkDesktopServices::open_folder(const std::filesystem::path&
   // The folder is one argument of the program, never text for a shell.
   std::string path = folder.string();
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), path.data(), nullptr};
+  // Not what Zembo set for WebKit: a browser or file manager started from
+  // here runs as it would from anywhere else.
+  std::vector<std::string> environment = environment_for_started_programs();
+  std::vector<gchar*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr,
+  if (!g_spawn_async(nullptr, argv, envp.data(),
                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                               G_SPAWN_STDERR_TO_DEV_NULL),
                      nullptr, nullptr, nullptr, &error)) {

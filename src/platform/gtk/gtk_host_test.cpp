@@ -214,12 +214,50 @@ std::vector<std::string> web_process_maps() {
   return maps;
 }
 
-TEST_F(GtkHost, TheWebProcessTakesPageEventsThroughOurExtension) {
+// The running host delivers through the build's own module, and so does the
+// web process that replaces an ended one.
+TEST_F(GtkHost, PageEventsGoThroughOurExtensionAlsoInTheWebProcessThatReplacesAnEndedOne) {
   wait_for_declared_pages();
+  GtkPageBus& bus = app->page_bus();
   EXPECT_TRUE(app->window_host().page_views().event_extension_found());
   const auto maps = web_process_maps();
   ASSERT_EQ(maps.size(), 1u) << "the pages share one web process";
   EXPECT_NE(maps.front().find("/lib/zembo/web-extensions/libzembo-page-events.so"), std::string::npos);
+
+  const char* labels[] = {"quick", "settings", "dashboard"};
+  auto every_page_gets = [&](const std::string& payload) {
+    std::thread sender([&] { ASSERT_TRUE(app->pages().emit("ping", payload)); });
+    sender.join();
+    ASSERT_TRUE(pump_until([&] {
+      for (const char* label : labels) {
+        const auto pongs = details(label, "pong");
+        if (pongs.empty() || pongs.back() != payload) return false;
+      }
+      return true;
+    }));
+    ASSERT_TRUE(pump_until([&] {
+      for (const char* label : labels) {
+        if (!bus.extension_confirmed(app->window_host().find(label)->view_id)) return false;
+      }
+      return true;
+    })) << "the module did not confirm";
+    EXPECT_EQ(bus.channel(), GtkPageBus::Channel::extension_message);
+  };
+  every_page_gets(R"("before")");
+
+  std::map<std::string, std::size_t> loads;
+  for (const char* label : labels) loads[label] = details(label, "listen").size();
+  webkit_web_view_terminate_web_process(app->window_host().find("quick")->view);
+  ASSERT_TRUE(pump_until([&] {
+    for (const char* label : labels) {
+      if (details(label, "listen").size() == loads[label]) return false;
+    }
+    return true;
+  })) << "the pages did not load again";
+  for (const char* label : labels) {
+    EXPECT_FALSE(bus.extension_confirmed(app->window_host().find(label)->view_id)) << label << " confirms anew";
+  }
+  every_page_gets(R"("after")");
 }
 
 // Events sent while the main thread is busy with one piece of work reach
@@ -229,18 +267,27 @@ TEST_F(GtkHost, TheWebProcessTakesPageEventsThroughOurExtension) {
 TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
   wait_for_declared_pages();
   const char* labels[] = {"quick", "settings", "dashboard"};
-  auto every_page_has = [&](std::size_t count) {
+  std::map<std::string, std::size_t> before;
+  auto every_page_has = [&](std::size_t more) {
     return pump_until([&] {
       for (const char* label : labels) {
-        if (details(label, "delivered").size() < count) return false;
+        if (details(label, "delivered").size() < before[label] + more) return false;
       }
       return true;
     });
   };
-  int delivery = 0;
+  // A page numbers its deliveries from its start: "<delivery> <event> <payload>".
+  auto delivery_of = [](const std::string& seen) { return std::stoi(seen.substr(0, seen.find(' '))); };
+  // The bus goes back to the channel it chose, whatever the test ends with.
+  struct Restore {
+    GtkPageBus& bus;
+    GtkPageBus::Channel chosen;
+    ~Restore() { bus.use_channel(chosen); }
+  } restore{app->page_bus(), app->page_bus().channel()};
   for (const auto channel : {GtkPageBus::Channel::extension_message, GtkPageBus::Channel::script_call}) {
+    SCOPED_TRACE(channel == GtkPageBus::Channel::extension_message ? "by message" : "by script call");
     app->page_bus().use_channel(channel);
-    const std::size_t before = details("quick", "delivered").size();
+    for (const char* label : labels) before[label] = details(label, "delivered").size();
     // From another thread, as the engine loop sends, all queued before the
     // main thread runs any of it.
     std::thread sender([&] {
@@ -250,22 +297,22 @@ TEST_F(GtkHost, EventsSentTogetherReachEachPageInOneDeliveryInOrder) {
       ASSERT_TRUE(app->pages().emit("ping", R"("3")"));
     });
     sender.join();
-    ASSERT_TRUE(every_page_has(before + 3));
-    ++delivery;
-    const std::string n = std::to_string(delivery);
-    const std::vector<std::string> expected{n + " ping 1", n + R"( tick {"n":2})", n + R"( ping "3")"};
-    for (const char* label : labels) {
-      const auto seen = details(label, "delivered");
-      EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before), seen.end()), expected) << label;
-    }
-
+    ASSERT_TRUE(every_page_has(3));
     // An event sent once the last delivery is out goes in a delivery of its own.
     ASSERT_TRUE(app->pages().emit("tick", "4"));
-    ASSERT_TRUE(every_page_has(before + 4));
-    ++delivery;
+    ASSERT_TRUE(every_page_has(4));
     for (const char* label : labels) {
-      EXPECT_EQ(details(label, "delivered").back(), std::to_string(delivery) + " tick 4") << label;
+      const auto seen = details(label, "delivered");
+      ASSERT_EQ(seen.size(), before[label] + 4) << label;
+      const int n = delivery_of(seen[before[label]]);
+      const std::string one = std::to_string(n);
+      const std::string next = std::to_string(n + 1);
+      const std::vector<std::string> expected{one + " ping 1", one + R"( tick {"n":2})", one + R"( ping "3")",
+                                              next + " tick 4"};
+      EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before[label]), seen.end()), expected)
+          << label;
     }
+    EXPECT_EQ(app->page_bus().channel(), channel);
   }
 }
 

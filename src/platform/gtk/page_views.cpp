@@ -124,6 +124,7 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
   (void)std::fprintf(stderr, "Zembo: the page of window %s stopped (%d); loading it again\n", tag->label.c_str(),
                      static_cast<int>(reason));
   tag->app->listeners().forget(tag->view_id);
+  tag->app->page_bus().web_process_ended(tag->view_id);
   webkit_web_view_reload(view);
   return FALSE;
 }
@@ -148,9 +149,11 @@ PageViews::PageViews(GtkApp& app) : app_(app) {
   g_object_unref(data);
   webkit_memory_pressure_settings_free(pressure);
 
-  if (const auto folder = own_web_extension_folder()) {
-    webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
+  if (const OwnWebExtensionFolder extensions = own_web_extension_folder(); extensions.folder) {
+    webkit_web_context_set_web_extensions_directory(context_, extensions.folder->c_str());
     event_extension_found_ = true;
+  } else if (!extensions.refusal.empty()) {
+    (void)std::fprintf(stderr, "Zembo: page events go as script calls: %s\n", extensions.refusal.c_str());
   }
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_spell_checking_enabled(context_, FALSE);

@@ -28,8 +28,8 @@ class PageViews {
   void forget(WebKitWebView* view);
 
   // The web process is told to load our extension, which takes page events
-  // as messages; without it (an executable copied away from its folder) the
-  // events go as script calls.
+  // as messages; without it (an executable copied away from its folder, or
+  // a folder others could change) the events go as script calls.
   bool event_extension_found() const { return event_extension_found_; }
 
  private:

@@ -1,9 +1,15 @@
 // Loaded by WebKit into the web process that draws Zembo's pages. It takes
 // the page events the host sends to a page as a user message and hands them
 // to that page's bridge through JavaScriptCore's API: the events stay data
-// from end to end, and no script source is compiled for any of them.
+// from end to end, and no script source is compiled for any of them. It
+// takes only the messages of a host of its own version, and confirms a
+// delivery when the host asks, so the host knows its events arrive.
 #include <webkit2/webkit-web-extension.h>
 
+#include <string>
+#include <string_view>
+
+#include "core/version/app_version.h"
 #include "src/platform/gtk/web_extension/page_events_message.h"
 
 namespace {
@@ -44,19 +50,16 @@ JSCValue* find_delivery(JSCContext* context) {
   return delivery;
 }
 
-gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), zembo::platform::page_events_message_name) != 0) return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
+// Hands the events to the page's bridge; a page without one takes nothing.
+void deliver(WebKitWebPage* page, GVariant* list) {
   auto* document = static_cast<DocumentBridge*>(g_object_get_data(G_OBJECT(page), page_data_key));
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING_ARRAY) || document == nullptr) {
-    return TRUE;
-  }
+  if (document == nullptr) return;
   // A document still starting has no bridge yet: like a script call made
   // then, the events find no listener.
   if (document->delivery == nullptr) document->delivery = find_delivery(document->context);
-  if (document->delivery == nullptr) return TRUE;
+  if (document->delivery == nullptr) return;
 
-  const gchar** texts = g_variant_get_strv(parameters, nullptr);
+  const gchar** texts = g_variant_get_strv(list, nullptr);
   JSCValue* events = jsc_value_new_array_from_strv(document->context, texts);
   g_free(static_cast<gpointer>(texts));
   JSCValue* result = jsc_value_function_call(document->delivery, JSC_TYPE_VALUE, events, G_TYPE_NONE);
@@ -65,6 +68,33 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   // The bridge reports its listeners' failures itself; nothing is left
   // pending for the next message.
   jsc_context_clear_exception(document->context);
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), zembo::platform::page_events_message_name) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(zembo::platform::page_events_message_type))) {
+    return FALSE;
+  }
+  const gchar* version = nullptr;
+  gboolean confirm = FALSE;
+  GVariant* list = nullptr;
+  g_variant_get(parameters, "(&sb@as)", &version, &confirm, &list);
+  // Another version's host may mean other events: left unhandled, which the
+  // host hears as a refusal and sends its events itself.
+  const std::string_view own_version = zembo::app_version();
+  if (std::string_view(version) != own_version) {
+    g_variant_unref(list);
+    return FALSE;
+  }
+  deliver(page, list);
+  g_variant_unref(list);
+  if (confirm) {
+    const std::string own(own_version);
+    webkit_user_message_send_reply(message, webkit_user_message_new(zembo::platform::page_events_message_name,
+                                                                    g_variant_new_string(own.c_str())));
+  }
   return TRUE;
 }
 
