@@ -36,9 +36,11 @@ function(zembo_add_test name)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
   # Tests on the one virtual display look at its windows and its focus, so
-  # they take turns; the headless tests still run beside them.
+  # they take turns; the headless tests still run beside them. A GLib
+  # critical in them (GTK, WebKit, a program they start) stops the process
+  # that printed it, so none goes unseen.
   if("display" IN_LIST ARG_LABELS)
-    list(APPEND props RESOURCE_LOCK virtual_display)
+    list(APPEND props RESOURCE_LOCK virtual_display ENVIRONMENT G_DEBUG=fatal-criticals)
   endif()
   if(ARG_PROPERTIES)
     list(APPEND props ${ARG_PROPERTIES})

@@ -77,7 +77,9 @@ describe("the quick panel in Chromium", () => {
     const { context, page, problems, sent } = await openQuick();
     try {
       await page.focus(".pause-control__menu");
-      for (const key of ["ArrowDown", "ArrowUp", "End", "PageDown", "f", "u"]) {
+      const keys = ["ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "End", "PageDown", "f", "u"];
+      const held = ["Shift+ArrowRight", "Control+ArrowDown", "Control+End", "Control+PageDown", "Alt+Home"];
+      for (const key of [...keys, ...held]) {
         await page.keyboard.press(key);
         // Close whatever list the key opened, as a user changing their mind.
         await page.keyboard.press("Escape");

@@ -428,6 +428,27 @@ TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   EXPECT_TRUE(wait_until([&] { return tray.docked_count() == 0; }, 10s)) << "the icon leaves the tray";
 }
 
+// The panel shown from the docked icon and the settings window handed over
+// by a later start, with a tray docked: GTK printed a critical here once
+// (the icon's tray window, built twice, thawed its drawing once too often).
+// A critical stops the program and fails the test.
+TEST_F(ZemboDesktop, ShowingThePanelFromTheTrayPrintsNoCritical) {
+  platform::testing::XEmbedTrayHost tray;
+  ASSERT_TRUE(tray.start(0, 0));
+  ZemboProcess zembo = start({"--autostart"});
+  ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
+  const auto icon = tray.wait_for_icon("zembo-tray", 30s);
+  ASSERT_TRUE(icon) << "the status icon never docked";
+  desktop_.click(icon->first, icon->second, 1);
+  EXPECT_TRUE(wait_shown("Zembo")) << "a left click shows the quick panel";
+
+  ZemboProcess settings = start({"--settings"});
+  EXPECT_EQ(settings.wait_exit(exit_limit), 0) << settings.error_output();
+  EXPECT_TRUE(wait_shown("Zembo Settings"));
+  EXPECT_TRUE(zembo.running()) << zembo.error_output();
+  stop(zembo);
+}
+
 double seconds_recorded_for(const fs::path& database, const std::string& executable) {
   sqlite3* db = nullptr;
   double seconds = -1;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,27 @@
 extern char** environ;
 
 namespace zembo::app::testing {
+namespace {
+
+// GLib reports a broken assumption as a critical and carries on; under
+// these flags the process stops right there instead, so a test sees it.
+void make_criticals_fatal(std::map<std::string, std::string>& environment) {
+  std::string& flags = environment["G_DEBUG"];
+  if (flags.find("fatal-criticals") != std::string::npos || flags.find("fatal-warnings") != std::string::npos) return;
+  flags += flags.empty() ? "fatal-criticals" : ",fatal-criticals";
+}
+
+// The first line of `text` that GLib's log handler wrote for a critical.
+std::string first_critical(const std::string& text) {
+  const std::size_t at = text.find("-CRITICAL **");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                     end == std::string::npos ? std::string::npos : end - (begin == std::string::npos ? 0 : begin + 1));
+}
+
+}  // namespace
 
 PrivateFolders PrivateFolders::create(const std::string& name) {
   std::string pattern = "/tmp/zembo-" + name + "-XXXXXX";
@@ -59,6 +82,7 @@ ZemboProcess ZemboProcess::start(const std::string& executable, const PrivateFol
     if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [key, value] : folders.environment()) environment[key] = value;
+  make_criticals_fatal(environment);
   for (const auto& [key, value] : changes) {
     if (value.empty()) {
       environment.erase(key);
@@ -96,9 +120,13 @@ ZemboProcess ZemboProcess::start(const std::string& executable, const PrivateFol
 }
 
 ZemboProcess::ZemboProcess(ZemboProcess&& other) noexcept
-    : pid_(other.pid_), stderr_fd_(other.stderr_fd_), exit_code_(other.exit_code_), error_text_(other.error_text_) {
+    : pid_(other.pid_),
+      stderr_fd_(other.stderr_fd_),
+      exit_code_(other.exit_code_),
+      error_text_(std::move(other.error_text_)) {
   other.pid_ = -1;
   other.stderr_fd_ = -1;
+  other.error_text_.clear();
 }
 
 ZemboProcess::~ZemboProcess() {
@@ -106,8 +134,18 @@ ZemboProcess::~ZemboProcess() {
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    exit_code_ = 128 + SIGKILL;
   }
-  if (stderr_fd_ >= 0) close(stderr_fd_);
+  if (stderr_fd_ >= 0) {
+    // Its web processes may still hold the pipe for a moment: take what is there.
+    fcntl(stderr_fd_, F_SETFL, O_NONBLOCK);
+    (void)error_output();
+  }
+  // Every run of the program, the web processes it started included, must
+  // get through without one; whatever else the test looked at.
+  if (const std::string critical = first_critical(error_text_); !critical.empty()) {
+    ADD_FAILURE() << "the program printed a GLib critical: " << critical;
+  }
 }
 
 std::optional<int> ZemboProcess::wait_exit(std::chrono::milliseconds limit) {

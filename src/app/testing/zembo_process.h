@@ -33,7 +33,8 @@ struct PrivateFolders {
 };
 
 // The executable as a child process with its error output on a pipe. A
-// process still running when this is destroyed is killed.
+// process still running when this is destroyed is killed. GLib criticals
+// are fatal in it, and the test fails when it printed one.
 class ZemboProcess {
  public:
   // `changes` override the environment after the private folders are set; an

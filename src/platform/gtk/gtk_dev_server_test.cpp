@@ -175,5 +175,56 @@ TEST_F(DevelopmentBuild, ThePolicyAdmitsTheServerAndItsWebSocketAndNothingElse) 
   EXPECT_NE(std::find(requests.begin(), requests.end(), "ws /ws"), requests.end());
 }
 
+// The bridge takes a command as our page's when the view shows the server's
+// origin, whichever of its frames sent it; the policy, which frames nothing
+// but that origin, and the navigation filter, which keeps the view there,
+// keep every other document from sending one. Framed or navigated to, a
+// document of another origin, a data: or blob: document and a redirect from
+// the server to another origin reach no command; the same document framed
+// from the server does, so each attempt could have.
+TEST_F(DevelopmentBuild, NoOtherDocumentReachesACommandFramedOrNavigatedTo) {
+  const std::string intruder = elsewhere->origin() + "/assets/intruder.html";
+  const std::string away = server->origin() + "/redirect?to=" + intruder;
+  char* redirect = g_uri_escape_string(away.c_str(), nullptr, FALSE);
+  shell::WindowOptions options;
+  options.label = "frames";
+  options.page_address = "index.html#/frames?other=" + elsewhere->origin() + "&redirect=" + redirect;
+  g_free(redirect);
+  options.visible = false;
+  ASSERT_TRUE(app->windows().build_window(options));
+  ASSERT_TRUE(pump_until([] { return !fixture.details("frames", "framed").empty(); }));
+
+  const auto frames_refused = [] {
+    std::size_t refused = 0;
+    for (const std::string& violation : fixture.details("frames", "violation")) {
+      refused += violation.starts_with("frame-src ") ? 1 : 0;
+    }
+    return refused;
+  };
+  EXPECT_TRUE(pump_until([&] { return !fixture.details("frames", "intruder").empty() && frames_refused() >= 4; }))
+      << "framed documents: " << fixture.details("frames", "violation").size() << " refused";
+  pump_until([] { return false; }, 1s);  // time for a late one
+  EXPECT_EQ(frames_refused(), 4u);
+  EXPECT_EQ(fixture.details("frames", "intruder"), std::vector<std::string>{server->origin() + "/assets/intruder.html"})
+      << "only the server's own frame";
+
+  // The top document led away, one at a time: the view stays on the server's page.
+  const std::string page = uri_of("frames");
+  const std::string document = "'<script src=\"" + server->origin() + "/assets/intruder.js\"></script>'";
+  const std::string targets[] = {
+      "'data:text/html,' + encodeURIComponent(" + document + ")",
+      "URL.createObjectURL(new Blob([" + document + "], { type: 'text/html' }))",
+      "'" + away + "'",
+      "'" + intruder + "'",
+  };
+  for (const std::string& target : targets) {
+    testing::evaluate_page_script(app->window_host().find("frames")->view, "location.assign(" + target + "); 'sent'");
+    pump_until([] { return false; }, 700ms);
+    EXPECT_EQ(uri_of("frames"), page) << target;
+  }
+  EXPECT_EQ(fixture.details("frames", "intruder").size(), 1u);
+  EXPECT_EQ(elsewhere->requests(), std::vector<std::string>{}) << "a document of another origin was loaded";
+}
+
 }  // namespace
 }  // namespace zembo::platform

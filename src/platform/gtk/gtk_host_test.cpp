@@ -32,6 +32,7 @@
 #include "src/platform/gtk/process_info.h"
 #include "src/platform/gtk/testing/fixture_page_reports.h"
 #include "src/platform/gtk/testing/gtk_x_window.h"
+#include "src/platform/gtk/testing/loopback_page_server.h"
 #include "src/platform/gtk/testing/main_loop_pump.h"
 #include "src/platform/gtk/testing/page_script.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
@@ -345,6 +346,56 @@ TEST_F(GtkHost, PolicyBlocksInlineScriptFetchNavigationAndNewWindows) {
   EXPECT_EQ(app->windows().window_labels().size(), 4u) << "no window was opened";
   EXPECT_LT(accept(server, nullptr, nullptr), 0) << "the page reached the loopback server";
   close(server);
+}
+
+// The bridge takes a command as our page's when the view shows our origin,
+// whichever of its frames sent it; the policy, which frames nothing but our
+// origin, and the navigation filter, which keeps the view there, keep every
+// other document from sending one. Framed or navigated to, a document of
+// another origin, a data: or blob: document and a redirect reach no
+// command; the same document framed from our origin does, so each attempt
+// could have.
+TEST_F(GtkHost, NoOtherDocumentReachesACommandFramedOrNavigatedTo) {
+  testing::LoopbackPageServer other(ZEMBO_FIXTURE_PAGES_DIR);
+  ASSERT_TRUE(other.start()) << other.error();
+  const std::string intruder = "zembo://app/assets/intruder.html";
+  char* redirect = g_uri_escape_string((other.origin() + "/redirect?to=" + intruder).c_str(), nullptr, FALSE);
+  shell::WindowOptions options;
+  options.label = "frames";
+  options.page_address = "index.html#/frames?other=" + other.origin() + "&redirect=" + redirect;
+  g_free(redirect);
+  options.visible = false;
+  ASSERT_TRUE(app->windows().build_window(options));
+  ASSERT_TRUE(pump_until([] { return !details("frames", "framed").empty(); }));
+
+  const auto frames_refused = [] {
+    std::size_t refused = 0;
+    for (const std::string& violation : details("frames", "violation")) refused += violation.starts_with("frame-src ");
+    return refused;
+  };
+  EXPECT_TRUE(pump_until([&] { return !details("frames", "intruder").empty() && frames_refused() >= 4; }))
+      << "framed documents: " << details("frames", "violation").size() << " refused";
+  pump_until([] { return false; }, 1s);  // time for a late one
+  EXPECT_EQ(frames_refused(), 4u);
+  EXPECT_EQ(details("frames", "intruder"), std::vector<std::string>{intruder}) << "only our own frame";
+
+  // The top document led away, one at a time: the view stays on our page.
+  PageWindow* window = app->window_host().find("frames");
+  const std::string page = webkit_web_view_get_uri(window->view);
+  const std::string document = "'<script src=\"zembo://app/assets/intruder.js\"></script>'";
+  const std::string targets[] = {
+      "'data:text/html,' + encodeURIComponent(" + document + ")",
+      "URL.createObjectURL(new Blob([" + document + "], { type: 'text/html' }))",
+      "'" + other.origin() + "/redirect?to=" + intruder + "'",
+      "'" + other.origin() + "/assets/intruder.html'",
+  };
+  for (const std::string& target : targets) {
+    evaluate("frames", "location.assign(" + target + "); 'sent'");
+    pump_until([] { return false; }, 700ms);
+    EXPECT_EQ(webkit_web_view_get_uri(window->view), page) << target;
+  }
+  EXPECT_EQ(details("frames", "intruder").size(), 1u);
+  EXPECT_EQ(other.requests(), std::vector<std::string>{}) << "a document of another origin was loaded";
 }
 
 TEST_F(GtkHost, PageHidesItsOwnWindowOnlyWhereGranted) {

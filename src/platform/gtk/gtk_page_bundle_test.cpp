@@ -305,7 +305,10 @@ gboolean on_show_option_menu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, 
 // A closed list may take the arrow, Page, Home and End keys and letters as a
 // choice of another entry; on the pause menu such a key opens the list
 // instead, so only an entry picked from the open list pauses anything. In
-// WebKitGTK (2.50) a select has no showPicker() to open it with.
+// WebKitGTK (2.50) a select has no showPicker() to open it with, and a closed
+// one takes Right like Down and ignores Shift, Ctrl and Alt: Ctrl+End chose
+// "Until I resume". (The window manager keeps Ctrl+Alt and Shift+Alt with an
+// arrow for itself.)
 TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
   show_with_state("quick", runtime_snapshot());
   const std::string menu = "document.querySelector('.pause-control__menu')";
@@ -324,16 +327,26 @@ TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
   const struct {
     const char* name;
     std::uint32_t keysym;
-  } keys[] = {{"Down", 0xff54},    {"Up", 0xff52},   {"Page_Down", 0xff56},
-              {"Page_Up", 0xff55}, {"Home", 0xff50}, {"End", 0xff57},
-              {"f", 'f'},          {"u", 'u'}};
-  for (const auto& key : keys) {
+  } keys[] = {{"Down", 0xff54}, {"Up", 0xff52},  {"Right", 0xff53},     {"Left", 0xff51},
+              {"Home", 0xff50}, {"End", 0xff57}, {"Page_Down", 0xff56}, {"Page_Up", 0xff55}};
+  const struct {
+    const char* name;
+    std::initializer_list<std::uint32_t> held;
+  } modifiers[] = {{"", {}}, {"Shift+", {0xffe1}}, {"Ctrl+", {0xffe3}}, {"Alt+", {0xffe9}}};
+  const auto opens_the_list = [&](const std::string& name, std::uint32_t keysym,
+                                  std::initializer_list<std::uint32_t> held) {
     const int before = menus.opened;
-    ASSERT_TRUE(x.tap_key(key.keysym)) << key.name;
-    EXPECT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s)) << key.name << " did not open the list";
+    ASSERT_TRUE(x.tap_key(keysym, held)) << name;
+    EXPECT_TRUE(pump_until([&] { return menus.opened == before + 1; }, 5s)) << name << " did not open the list";
     menus.close();
-    EXPECT_EQ(evaluate("quick", menu + ".value"), "") << key.name;
+    EXPECT_EQ(evaluate("quick", menu + ".value"), "") << name;
+  };
+  for (const auto& modifier : modifiers) {
+    for (const auto& key : keys) opens_the_list(std::string(modifier.name) + key.name, key.keysym, modifier.held);
   }
+  // Letters would choose by type-ahead.
+  opens_the_list("f", 'f', {});
+  opens_the_list("u", 'u', {});
   EXPECT_EQ(commands_named("quick pause"), pauses) << "a key on the closed list paused the breaks";
 
   const int before = menus.opened;

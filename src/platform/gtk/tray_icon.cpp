@@ -22,6 +22,21 @@ std::optional<shell::MouseButton> button_of(guint button) {
   }
 }
 
+// A status icon's tray window is named (WM_CLASS) after the program when GTK
+// builds it, as the icon is made. gtk_status_icon_set_name() on an icon made
+// already builds that window a second time, and GTK still counts the first
+// window's resize as unanswered: the new window's first answered resize then
+// lets its drawing go once more than it was held, a GDK critical. So the
+// window is named from the start, with the program name set to the icon's
+// name while the icon is made.
+GtkStatusIcon* status_icon_named(const std::string& name, GdkPixbuf* image) {
+  const std::string program = g_get_prgname() != nullptr ? g_get_prgname() : "";
+  g_set_prgname(name.c_str());
+  GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(image);
+  g_set_prgname(program.empty() ? nullptr : program.c_str());
+  return icon;
+}
+
 }  // namespace
 
 shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::TrayIconOptions options) {
@@ -35,10 +50,9 @@ shell::Result<std::unique_ptr<TrayIcon>> TrayIcon::build(GtkApp& app, shell::Tra
   GdkPixbuf* image = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, tray->options_.icon.width,
                                                tray->options_.icon.height, tray->options_.icon.width * 4);
   g_bytes_unref(pixels);
-  tray->icon_ = gtk_status_icon_new_from_pixbuf(image);
+  tray->icon_ = status_icon_named(tray->options_.id, image);
   g_object_unref(image);
   if (tray->icon_ == nullptr) return std::unexpected(std::string("unable to create the tray icon"));
-  gtk_status_icon_set_name(tray->icon_, tray->options_.id.c_str());
   gtk_status_icon_set_title(tray->icon_, std::string(app.context().config.product_name).c_str());
   gtk_status_icon_set_tooltip_text(tray->icon_, tray->options_.tooltip.c_str());
   tray->menu_ = tray->build_menu(tray->options_.menu);

@@ -9,12 +9,15 @@ export const pauseChoices = [
 
 // Keys with which a closed list would step or type-ahead to another entry
 // and so choose it on the spot. Here they open the list instead, so only an
-// entry picked from the open list pauses anything.
-const steppingKeys = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", "End"]);
+// entry picked from the open list pauses anything. WebKitGTK (2.50) steps
+// with Left and Right too and ignores Shift, Ctrl and Alt on all of them, so
+// these keys open the list whatever modifier is held.
+const steppingKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Home", "End"]);
 
 function wouldChooseWhileClosed(event) {
+  if (steppingKeys.has(event.key)) return true;
   if (event.ctrlKey || event.metaKey) return false;
-  return steppingKeys.has(event.key) || (event.key.length === 1 && event.key !== " ");
+  return event.key.length === 1 && event.key !== " ";
 }
 
 // WebKitGTK (2.50) has no showPicker() on a select, but opens the list on a

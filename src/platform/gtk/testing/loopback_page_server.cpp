@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <string_view>
 
 namespace zembo::platform::testing {
 
@@ -62,11 +63,16 @@ bool LoopbackPageServer::start() {
 
     soup_server_add_handler(
         internals.server, nullptr,
-        [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+        [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer data) {
           auto* self = static_cast<Internals*>(data)->owner;
           {
             std::lock_guard lock(self->mutex_);
             self->requests_.push_back(path);
+          }
+          const char* to = query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, "to")) : nullptr;
+          if (std::string_view(path) == "/redirect" && to != nullptr) {
+            soup_server_message_set_redirect(message, SOUP_STATUS_FOUND, to);
+            return;
           }
           const std::filesystem::path relative = std::filesystem::path(path).relative_path();
           bool inside = !relative.empty();

@@ -11,7 +11,8 @@ namespace zembo::platform::testing {
 // An HTTP server on 127.0.0.1 that plays the page development server of a
 // development build: it serves the files of one folder, sends no policy of
 // its own (as that server does not), accepts websockets on "/ws" (as that
-// server's page client connects back for changes) and notes every request.
+// server's page client connects back for changes), answers
+// "/redirect?to=<address>" with a redirect there and notes every request.
 // It runs on a thread of its own, so it answers whatever the caller's
 // thread does.
 class LoopbackPageServer {

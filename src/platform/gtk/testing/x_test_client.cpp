@@ -144,25 +144,41 @@ void XTestClient::release(int button) {
   flush();
 }
 
-bool XTestClient::tap_key(std::uint32_t keysym) {
+std::optional<std::uint8_t> XTestClient::keycode_of(std::uint32_t keysym) {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   const std::uint8_t first = setup->min_keycode;
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
   auto map =
       owned(xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr));
-  if (!map) return false;
+  if (!map) return std::nullopt;
   const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map.get());
   const int per_key = map->keysyms_per_keycode;
   for (int key = 0; key < count; ++key) {
     // The first keysym of a key is the one it gives without a modifier.
-    if (per_key == 0 || keysyms[key * per_key] != keysym) continue;
-    const auto keycode = static_cast<std::uint8_t>(first + key);
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    flush();
-    return true;
+    if (per_key != 0 && keysyms[key * per_key] == keysym) return static_cast<std::uint8_t>(first + key);
   }
-  return false;
+  return std::nullopt;
+}
+
+bool XTestClient::tap_key(std::uint32_t keysym, std::initializer_list<std::uint32_t> held) {
+  const std::optional<std::uint8_t> keycode = keycode_of(keysym);
+  if (!keycode) return false;
+  std::vector<std::uint8_t> modifiers;
+  for (std::uint32_t modifier : held) {
+    const std::optional<std::uint8_t> modifier_code = keycode_of(modifier);
+    if (!modifier_code) return false;
+    modifiers.push_back(*modifier_code);
+  }
+  for (std::uint8_t modifier : modifiers) {
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  xcb_test_fake_input(connection_, XCB_KEY_PRESS, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  flush();
+  return true;
 }
 
 void XTestClient::hold_selection(const std::string& selection) {

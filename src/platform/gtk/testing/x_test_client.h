@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,9 +53,10 @@ class XTestClient {
   void press(int button);
   void release(int button);
   // Presses and releases the key that gives `keysym` (an X keysym such as
-  // 0xff54 for Down, or 'f') unshifted; false when no key of the keyboard
-  // map gives it.
-  bool tap_key(std::uint32_t keysym);
+  // 0xff54 for Down, or 'f') unshifted, while the keys of `held` (such as
+  // 0xffe3 for Control_L) are held down; false when no key of the keyboard
+  // map gives one of them.
+  bool tap_key(std::uint32_t keysym, std::initializer_list<std::uint32_t> held = {});
 
   // Owns the selection on this connection without ever answering a request
   // for it, like a clipboard manager that hangs.
@@ -70,6 +72,7 @@ class XTestClient {
   void flush();
 
  private:
+  std::optional<std::uint8_t> keycode_of(std::uint32_t keysym);
   std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
   xcb_connection_t* connection_ = nullptr;

@@ -101,4 +101,42 @@ async function main() {
   }
 }
 
-main().catch((error) => report("error", error));
+// Documents that must not reach a command, each in a frame of this page:
+// another origin's intruder.html, a data: and a blob: document, and the one
+// `redirect` leads to. The data: and blob: ones run what intruder.js does
+// both inline and from our origin, whichever their policy lets run. The
+// first frame is our own origin's: the same document, as one of ours, does
+// reach a command.
+function intrude() {
+  const args = { what: "intruder", detail: String(location.href) };
+  window.__ZEMBO__?.invoke("report", args).catch(() => {});
+  try {
+    window.webkit?.messageHandlers?.zembo?.postMessage({ kind: "invoke", command: "report", args }).catch(() => {});
+  } catch {
+    // No handler here.
+  }
+}
+
+function frameIntruders() {
+  const intruderScript = new URL("/assets/intruder.js", location.href).href;
+  const html = `<!doctype html><script>(${intrude})()</script><script src="${intruderScript}"></script>`;
+  const sources = [
+    "/assets/intruder.html",
+    `${query.get("other")}/assets/intruder.html`,
+    `data:text/html,${encodeURIComponent(html)}`,
+    URL.createObjectURL(new Blob([html], { type: "text/html" })),
+    query.get("redirect"),
+  ];
+  for (const source of sources) {
+    const frame = document.createElement("iframe");
+    frame.src = source;
+    document.body.appendChild(frame);
+  }
+  report("framed", sources.length);
+}
+
+main()
+  .then(() => {
+    if (location.hash.startsWith("#/frames")) frameIntruders();
+  })
+  .catch((error) => report("error", error));
