@@ -7,9 +7,9 @@
 
 #include "src/app_windows/panels.h"
 #include "src/commands/command_worker.h"
+#include "src/commands/window_commands.h"
 #include "src/engine/activity_step.h"
 #include "src/engine/batch_application.h"
-#include "src/state/shutdown.h"
 #include "src/state/zembo_state.h"
 
 namespace zembo::app {
@@ -52,7 +52,9 @@ void resume(shell::AppHandle& app, const StatePtr& state) {
 // which a history deletion may hold for a while. No journal line.
 Item tracking(ActivityResult<void> (ActivityEngine::*step)(std::int64_t)) {
   return [step](shell::AppHandle& app, const StatePtr& state) {
-    commands::command_worker(app).post([&app, state, step] {
+    auto worker = commands::command_worker(app);
+    if (!worker) return;
+    (*worker)->post([&app, state, step] {
       dropping_failures([&] {
         {
           auto engine = state->activity_lock.lock();
@@ -65,16 +67,13 @@ Item tracking(ActivityResult<void> (ActivityEngine::*step)(std::int64_t)) {
   };
 }
 
-// After the work already queued on the command worker, then on the main thread.
+// After the work already queued on the command worker, then on the main
+// thread. Without a worker nothing can be queued on it, so it quits at once.
 void quit(shell::AppHandle& app, const StatePtr& state) {
-  commands::command_worker(app).post([&app, state] {
-    app.post_to_main_thread([&app, state] {
-      dropping_failures([&] {
-        state::shutdown(*state);
-        app.desktop().exit(0);
-      });
-    });
-  });
+  auto stop = [&app, state] { dropping_failures([&] { commands::quit(app, *state); }); };
+  auto worker = commands::command_worker(app);
+  if (!worker) return stop();
+  (*worker)->post([&app, stop] { app.post_to_main_thread(stop); });
 }
 
 struct MenuItem {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/commands/testing/command_fixture.h"
+#include "src/shell/testing/failing_thread_creation.h"
 
 namespace zembo::app {
 namespace {
@@ -118,23 +119,40 @@ TEST_F(TrayHandlersTest, TakeBreakWithoutALookAwayBreakDoesNothing) {
   EXPECT_EQ(file(paths_.state_file), state_file);
 }
 
-// Quit waits for the commands already queued, stops once and then asks the
-// loop to end with 0; failures of items are dropped, never thrown.
-TEST_F(TrayHandlersTest, QuitRunsAfterQueuedWorkThenStopsThenExits) {
+// Quit waits for the commands already queued, asks the loop to end with 0
+// (so no later start is taken from then on), then stops once; failures of
+// items are dropped, never thrown.
+TEST_F(TrayHandlersTest, QuitRunsAfterQueuedWorkAsksToEndThenStops) {
   start(tracking_settings());
+  std::vector<std::string> journal_at_exit;
+  app_.desktop_services.on_exit = [&] { journal_at_exit = journal_kinds(); };
   std::optional<shell::CommandOutcome> deletion =
       commands::handle_page_command(app_, {"delete_activity_history", "{}", "dashboard"});
   ASSERT_TRUE(deletion);
   handle_tray_menu_event(app_, "quit");
   EXPECT_EQ(wait(std::get<shell::DeferredAnswer>(*deletion)), std::string("null"));
   settle();
-  EXPECT_EQ(journal_kinds(), (std::vector<std::string>{"activity_history_deleted", "app_stopped"}));
   EXPECT_EQ(app_.desktop_services.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(journal_at_exit, std::vector<std::string>{"activity_history_deleted"});
+  EXPECT_EQ(journal_kinds(), (std::vector<std::string>{"activity_history_deleted", "app_stopped"}));
   EXPECT_THAT(log_text(), HasSubstr("[INFO] Zembo stopped"));
 
   handle_tray_menu_event(app_, "quit");
   settle();
   EXPECT_EQ(journal_kinds().size(), 2u) << "the stop runs once";
+}
+
+// With no thread to give for the command worker, nothing can be queued on
+// it: "Exit" still quits, at once.
+TEST_F(TrayHandlersTest, QuitWithoutACommandWorkerQuitsAtOnce) {
+  start();
+  {
+    shell::testing::FailingThreadCreation no_threads;
+    handle_tray_menu_event(app_, "quit");
+  }
+  app_.run_posted();
+  EXPECT_EQ(app_.desktop_services.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(journal_kinds(), std::vector<std::string>{"app_stopped"});
 }
 
 // A failure inside an item goes no further than the item: nothing is

@@ -211,6 +211,22 @@ class ZemboDesktop : public ::testing::Test {
   }
   json state_file() const { return json::parse(testing::read_file(data_dir() / "state.json")); }
 
+  // Opens the tray icon's menu with a right click and chooses "Exit", its
+  // last item; false when the menu never opened.
+  bool choose_exit_in_tray_menu(int icon_x, int icon_y, bool screenshot = false) {
+    desktop_.click(icon_x, icon_y, 3);
+    const auto menu = desktop_.wait_for(
+        [](const ScreenWindow& window) {
+          return window.viewable && window.instance_name == "zembo" && window.override_redirect && window.height > 100;
+        },
+        10s);
+    if (!menu) return false;
+    EXPECT_FALSE(desktop_.shown_zembo_window("Zembo")) << "the right button leaves the panel alone";
+    if (screenshot) testing::screenshot(screenshot_path("tray-menu"));
+    desktop_.click(menu->x + menu->width / 2, menu->y + menu->height - 14, 1);
+    return true;
+  }
+
   PrivateFolders folders_;
   testing::ActivityKeeper keeper_;
   DesktopSession desktop_;
@@ -340,19 +356,18 @@ TEST_F(ZemboDesktop, ALaterStartWhileZemboIsBusyHandsOver) {
   ZemboProcess zembo = start({"--autostart"});
   ASSERT_TRUE(wait_storage_open(zembo)) << zembo.error_output();
   ASSERT_TRUE(wait_until([&] { return fs::exists(guard_socket()); }, 10s));
-  const auto held_since = std::chrono::steady_clock::now();
 
-  // The main thread stays held until the later start has ended, and for
-  // eight seconds at least, well past the time a later start waits for its
-  // answer.
+  // The main thread stays held for eight seconds, well past the time a
+  // later start waits for its first answer: the later start neither fails
+  // nor ends, it waits for the running Zembo to act on its arguments.
   ZemboProcess later = start({"--settings"});
-  const std::optional<int> ended = later.wait_exit(start_limit);
-  EXPECT_EQ(ended, 0) << later.error_output();
+  const std::optional<int> ended_early = later.wait_exit(8s);
+  EXPECT_FALSE(ended_early.has_value()) << "ended with " << ended_early.value_or(-1) << ": " << later.error_output();
   EXPECT_FALSE(desktop_.shown_zembo_window("Zembo Settings")) << "the main thread was not held";
-  std::this_thread::sleep_until(held_since + 8s);
   EXPECT_TRUE(zembo.running());
 
   journal.release();
+  EXPECT_EQ(later.wait_exit(start_limit), 0) << later.error_output();
   ASSERT_TRUE(wait_started(zembo)) << zembo.error_output();
   EXPECT_TRUE(wait_shown("Zembo Settings")) << "the handed-over start's window never opened";
   EXPECT_EQ(journal_count("app_started"), 1);
@@ -405,17 +420,7 @@ TEST_F(ZemboDesktop, TheTrayIconTogglesThePanelAndItsMenuQuits) {
   desktop_.click(icon_x, icon_y, 1);
   EXPECT_TRUE(wait_hidden("Zembo")) << "a second left click hides it";
 
-  desktop_.click(icon_x, icon_y, 3);
-  const auto menu = desktop_.wait_for(
-      [](const ScreenWindow& window) {
-        return window.viewable && window.instance_name == "zembo" && window.override_redirect && window.height > 100;
-      },
-      10s);
-  ASSERT_TRUE(menu) << "a right click opens the menu";
-  EXPECT_FALSE(desktop_.shown_zembo_window("Zembo")) << "the right button leaves the panel alone";
-  testing::screenshot(screenshot_path("tray-menu"));
-  // "Exit" is the last item of the menu.
-  desktop_.click(menu->x + menu->width / 2, menu->y + menu->height - 14, 1);
+  ASSERT_TRUE(choose_exit_in_tray_menu(icon_x, icon_y, true)) << "a right click opens the menu";
 
   EXPECT_EQ(zembo.wait_exit(exit_limit), 0) << zembo.error_output();
   const std::vector<std::string> types = journal_types();
@@ -703,6 +708,80 @@ TEST_F(ZemboDesktop, AStartWhileZemboIsEndingBecomesTheNextInstance) {
   EXPECT_FALSE(handed_over);
   EXPECT_TRUE(fs::exists(guard_socket())) << "the new instance takes later starts";
   stop(second);
+}
+
+// The children of a process, as the kernel lists them.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+// The stop at the tray's "Exit" held at its "app_stopped" line, as on a
+// disk that hangs: a start through the start script in that moment finds
+// nobody taking later starts, waits for the lock, becomes the next Zembo
+// with the window it asked for, and the script says nothing of a handover.
+TEST_F(ZemboDesktop, AStartDuringASlowExitBecomesTheNextZembo) {
+  platform::testing::XEmbedTrayHost tray;
+  ASSERT_TRUE(tray.start(0, 0));
+  ZemboProcess first = start({"--autostart"});
+  ASSERT_TRUE(wait_started(first)) << first.error_output();
+  const auto icon = tray.wait_for_icon("zembo-tray", 30s);
+  ASSERT_TRUE(icon) << "the status icon never docked";
+  fs::remove(journal_file());
+  StalledJournal journal(journal_file());
+  ASSERT_TRUE(choose_exit_in_tray_menu(icon->first, icon->second)) << "a right click opens the menu";
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(guard_socket()); }, 10s)) << "still taking later starts";
+
+  // What the script prints goes to the one output the test reads.
+  keeper_.nudge();
+  ZemboProcess script =
+      ZemboProcess::start("/bin/bash", folders_,
+                          {"-c", "exec \"$0\" \"$@\" 1>&2", ZEMBO_SOURCE_DIR "/scripts/start-zembo.sh",
+                           ZEMBO_EXECUTABLE, "--settings"});
+  const std::optional<int> ended_early = script.wait_exit(3s);
+  ASSERT_FALSE(ended_early.has_value()) << "ended with " << *ended_early
+                                        << " while the first Zembo was ending: " << script.error_output();
+  EXPECT_TRUE(first.running()) << "the stop was not held";
+
+  journal.release();
+  EXPECT_EQ(first.wait_exit(exit_limit), 0) << first.error_output();
+  EXPECT_TRUE(wait_shown("Zembo Settings")) << "the later start's window never opened: " << script.error_output();
+  EXPECT_TRUE(wait_until([&] { return journal_count("app_started") == 1; }, 10s));
+  EXPECT_EQ(journal_types().front(), "app_stopped");
+
+  const std::vector<pid_t> zembo = children_of(script.pid());
+  ASSERT_EQ(zembo.size(), 1u) << "the script runs the next Zembo itself";
+  ::kill(zembo.front(), SIGTERM);
+  EXPECT_EQ(script.wait_exit(exit_limit), 0) << script.error_output();
+  EXPECT_EQ(script.error_output().find("Zembo already runs for this user"), std::string::npos) << script.error_output();
+  EXPECT_EQ(journal_types().back(), "app_stopped");
+}
+
+// The later start's arguments received while the first Zembo is held in
+// its start, which then fails (its display is taken away): the later start
+// becomes the next Zembo, on its own display, with the window it asked for.
+TEST_F(ZemboDesktop, AHandoverToAFailingStartBecomesTheNextZembo) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  StalledJournal journal(journal_file());
+  ZemboProcess first = start({}, {{"DISPLAY", display.name()}});
+  ASSERT_TRUE(wait_storage_open(first)) << first.error_output();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(guard_socket()); }, 10s));
+
+  ZemboProcess later = start({"--settings"});
+  const std::optional<int> ended_early = later.wait_exit(3s);
+  ASSERT_FALSE(ended_early.has_value()) << "ended with " << *ended_early
+                                        << " before the first Zembo had acted: " << later.error_output();
+  display.take_away();
+  journal.release();
+  EXPECT_EQ(first.wait_exit(exit_limit), 101) << first.error_output();
+
+  EXPECT_TRUE(wait_shown("Zembo Settings")) << "the later start's window never opened: " << later.error_output();
+  EXPECT_TRUE(later.running());
+  EXPECT_EQ(journal_count("app_started"), 2);
+  stop(later);
 }
 
 }  // namespace

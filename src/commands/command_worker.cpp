@@ -1,10 +1,21 @@
 #include "src/commands/command_worker.h"
 
+#include <system_error>
+
 namespace zembo::commands {
 
-CommandWorker::CommandWorker() : thread_([this] { run(); }) {}
+shell::Result<std::shared_ptr<CommandWorker>> CommandWorker::start() {
+  std::shared_ptr<CommandWorker> worker(new CommandWorker());
+  try {
+    worker->thread_ = std::thread([raw = worker.get()] { raw->run(); });
+  } catch (const std::system_error& failure) {
+    return std::unexpected("unable to start the command worker: " + failure.code().message());
+  }
+  return worker;
+}
 
 CommandWorker::~CommandWorker() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     ending_ = true;
@@ -35,11 +46,12 @@ void CommandWorker::run() {
   }
 }
 
-CommandWorker& command_worker(shell::AppHandle& app) {
-  if (auto worker = app.state().try_get<CommandWorker>()) return *worker;
-  auto worker = std::make_shared<CommandWorker>();
-  app.state().manage(worker);
-  return *worker;
+shell::Result<CommandWorker*> command_worker(shell::AppHandle& app) {
+  if (auto worker = app.state().try_get<CommandWorker>()) return worker.get();
+  auto worker = CommandWorker::start();
+  if (!worker) return std::unexpected(worker.error());
+  app.state().manage(*worker);
+  return worker->get();
 }
 
 }  // namespace zembo::commands

@@ -17,7 +17,8 @@ namespace zembo::commands {
 // are answered in the order it made them.
 class CommandWorker {
  public:
-  CommandWorker();
+  // The error when the system cannot start one more thread.
+  static shell::Result<std::shared_ptr<CommandWorker>> start();
   // Runs what is still queued, then ends the thread.
   ~CommandWorker();
 
@@ -27,6 +28,7 @@ class CommandWorker {
   void post(std::function<void()> task);
 
  private:
+  CommandWorker() = default;
   void run();
 
   std::mutex mutex_;
@@ -36,8 +38,9 @@ class CommandWorker {
   std::thread thread_;
 };
 
-// The application's one worker, made on first use and kept in its state
-// registry. Main thread only.
-CommandWorker& command_worker(shell::AppHandle& app);
+// The application's one worker, started on first use and kept in its state
+// registry; the error when it cannot be started (it is tried again at the
+// next use). Main thread only.
+shell::Result<CommandWorker*> command_worker(shell::AppHandle& app);
 
 }  // namespace zembo::commands

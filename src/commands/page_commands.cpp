@@ -37,6 +37,10 @@ std::string state_missing_text(std::string_view command) {
   return "command " + std::string(command) + ": state `state` is not registered yet";
 }
 
+std::string failed_text(std::string_view command, const std::string& why) {
+  return "command " + std::string(command) + " failed: " + why;
+}
+
 // An exception must never reach the event loop: it becomes the command's
 // answer. A lock guard it unwound through has already marked its lock
 // poisoned.
@@ -45,7 +49,7 @@ CommandAnswer guarded(std::string_view command, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::exception& failure) {
-    return std::unexpected("command " + std::string(command) + " failed: " + failure.what());
+    return std::unexpected(failed_text(command, failure.what()));
   } catch (...) {
     return std::unexpected("command " + std::string(command) + " failed");
   }
@@ -91,8 +95,10 @@ Entry on_worker_then_main(std::string_view name, Work work, Finish finish) {
             if (!state) return refusal(state_missing_text(name));
             auto args = read_arguments<Args>(name, call.args_json);
             if (!args) return refusal(std::move(args.error()));
+            auto worker = command_worker(app);
+            if (!worker) return refusal(failed_text(name, worker.error()));
             shell::DeferredAnswer answer{std::string(name)};
-            command_worker(app).post([&app, name, state, args = std::move(*args), work, finish, answer] {
+            (*worker)->post([&app, name, state, args = std::move(*args), work, finish, answer] {
               using Value =
                   typename std::invoke_result_t<Work, AppHandle&, state::ZemboState&, const Args&>::value_type;
               auto value = std::make_shared<shell::Result<Value>>(std::unexpected(std::string()));
@@ -118,8 +124,10 @@ Entry on_worker(std::string_view name, Body body) {
             if (!state) return refusal(state_missing_text(name));
             auto args = read_arguments<Args>(name, call.args_json);
             if (!args) return refusal(std::move(args.error()));
+            auto worker = command_worker(app);
+            if (!worker) return refusal(failed_text(name, worker.error()));
             shell::DeferredAnswer answer{std::string(name)};
-            command_worker(app).post([&app, name, state, args = std::move(*args), body, answer] {
+            (*worker)->post([&app, name, state, args = std::move(*args), body, answer] {
               answer.complete(guarded(name, [&] { return body(app, *state, args); }));
             });
             return CommandOutcome(answer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/commands/testing/command_fixture.h"
+#include "src/shell/testing/failing_thread_creation.h"
 
 namespace zembo::commands {
 namespace {
@@ -169,6 +170,25 @@ TEST_F(PageCommandsTest, AnExceptionInsideACommandAnswersAndPoisonsTheLockItHeld
   EXPECT_EQ(call("get_tracking_status"), std::unexpected(std::string("poisoned lock: another task failed inside")));
   EXPECT_EQ(call("get_current_session"), std::string("null"));
   EXPECT_TRUE(call("get_state")) << "the scheduler lock is untouched";
+}
+
+// The worker starts with the first command that needs it; when the system
+// has no thread to give, that command answers why, changes nothing, and the
+// next one tries again.
+TEST_F(PageCommandsTest, AWorkerThatCannotStartIsTheCommandsAnswer) {
+  start();
+  const Footprint before = footprint();
+  for (const char* name : {"export_activity", "save_settings"}) {
+    const std::string args = name == std::string("save_settings")
+                                 ? R"({"settings":)" + Settings::defaults().to_compact_text() + "}"
+                                 : R"({"format":"csv"})";
+    shell::testing::FailingThreadCreation no_threads;
+    EXPECT_EQ(call(name, args), std::unexpected("command " + std::string(name) +
+                                                " failed: unable to start the command worker: Resource "
+                                                "temporarily unavailable"));
+  }
+  EXPECT_EQ(footprint(), before);
+  EXPECT_EQ(call("get_current_session"), std::string("null"));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ shell::Result<void> open_logs(shell::AppHandle& app, state::ZemboState& state) {
 }
 
 void quit(shell::AppHandle& app, state::ZemboState& state) {
-  state::shutdown(state);
   app.desktop().exit(0);
+  state::shutdown(state);
 }
 
 }  // namespace zembo::commands

@@ -37,8 +37,12 @@ gboolean on_exit_signal(gpointer data) {
 // carries no user data.
 GtkApp* display_owner = nullptr;
 
-// Xlib ends the process when this returns, so it never does.
-int on_display_lost(Display*) { display_owner->display_lost(); }
+// Xlib ends the process when this returns, so it returns only when no
+// application is left to end it (its build failed).
+int on_display_lost(Display*) {
+  if (display_owner != nullptr) display_owner->display_lost();
+  return 0;
+}
 
 // The web process draws the pages in software and this process only puts
 // its frames on screen, yet the first EGL call here would map Mesa's driver
@@ -97,6 +101,11 @@ GtkApp::GtkApp(shell::AppDefinition definition, shell::AppContext context)
       bridge_(context_.permissions, listeners_, definition_.page_command_handler) {}
 
 GtkApp::~GtkApp() {
+  // A build that failed after a service started ends here. The services go
+  // first, while everything they post to still exists: the single-instance
+  // guard's thread posts to the main-thread queue until the guard is gone.
+  definition_.services.clear();
+  if (display_owner == this) display_owner = nullptr;
   if (window_icon_ != nullptr) g_object_unref(window_icon_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }

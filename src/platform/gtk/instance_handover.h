@@ -27,4 +27,13 @@ shell::Result<std::string> encode_handover(const InstanceHandover& handover);
 shell::Result<std::size_t> handover_body_length(std::string_view prefix);
 shell::Result<InstanceHandover> decode_handover_body(std::string_view body);
 
+// The running instance's answers to a frame, one byte each. "received": the
+// frame is read and the program will act on it once its main thread is free;
+// "taken" or a closed connection follows. "taken": the program has acted on
+// it, and the later start may end. Older instances answer "taken" alone, at
+// once, so a later start that meets one still ends. A connection that closes
+// without "taken" was not acted on: the instance is ending.
+inline constexpr char handover_received = '\x02';
+inline constexpr char handover_taken = '\x01';
+
 }  // namespace zembo::platform

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -27,14 +28,23 @@ namespace {
 using namespace std::chrono_literals;
 
 // How long a later start keeps trying to reach an instance that holds the
-// lock but is not listening yet (it may be starting up right now).
+// lock but is not listening (it may be starting up, or ending), counted from
+// the last sign of life.
 constexpr auto reach_deadline = 10s;
 // Handovers a running instance reads at the same time; a start beyond that
 // pushes out the one that has waited longest, so idle connections never
 // keep a later start out.
 constexpr std::size_t max_open_handovers = 32;
+// Later starts answered "received" that wait for the main thread; beyond
+// that a frame is left unanswered, so a flood of them cannot take every
+// descriptor of the program.
+constexpr std::size_t max_waiting_handovers = 64;
+// How long new connections stay in the backlog while the process has no
+// descriptor left to accept one with: trying again at once would spin.
+constexpr auto accept_pause = 250ms;
 
 using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point no_deadline = Clock::time_point::max();
 
 // strerror may answer in a buffer that other threads overwrite.
 std::string errno_text(const std::string& what, int error) {
@@ -47,7 +57,9 @@ bool private_folder(const std::filesystem::path& folder) {
          (info.st_mode & 077) == 0;
 }
 
+// A poll timeout: -1 waits without end.
 int milliseconds_until(Clock::time_point deadline) {
+  if (deadline == no_deadline) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
@@ -106,25 +118,46 @@ bool from_this_user(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
 }
 
-// One connection from a later start, read a piece at a time as its bytes
-// arrive, within one deadline for the whole frame.
+// A later start whose frame is read and answered "received", shared by the
+// serving thread and the main thread's task for it. The task answers
+// "taken" on it; only the serving thread closes it (when the peer goes away
+// or the guard stops). Each side holds the mutex while it uses the
+// descriptor, so neither ever touches a number the other has let go.
+struct WaitingStart {
+  std::mutex mutex;
+  int fd = -1;  // -1 once closed
+};
+
+// One connection from a later start: first its frame, read a piece at a
+// time as its bytes arrive within one deadline, then, once answered
+// "received", the wait for the program, without a deadline.
 struct OpenHandover {
   int fd = -1;
   Clock::time_point deadline;
   std::string received;
   std::optional<std::size_t> body_length;
+  std::shared_ptr<WaitingStart> waiting;
 };
 
-enum class Progress { waiting, finished };
+void close_handover(OpenHandover& open) {
+  if (open.waiting) {
+    const std::lock_guard lock(open.waiting->mutex);
+    ::close(open.fd);
+    open.waiting->fd = -1;
+  } else {
+    ::close(open.fd);
+  }
+  open.fd = -1;
+}
 
-// Hands a complete, acknowledged handover to the program.
-using Offer = std::function<void(InstanceHandover)>;
+enum class Progress { reading, finished, complete };
 
-// Reads what has arrived without waiting. A complete frame that decodes is
-// acknowledged at once and then offered to the program: the later start may
-// end while the program is still busy with something else. Only a bounded
-// frame is ever read.
-Progress read_arrived(OpenHandover& open, const Offer& offer) {
+// Hands a complete handover, answered "received", to the program.
+using Offer = std::function<void(InstanceHandover, std::shared_ptr<WaitingStart>)>;
+
+// Reads what has arrived without waiting; `complete` once the whole frame
+// has arrived and decodes. Only a bounded frame is ever read.
+Progress read_arrived(OpenHandover& open, std::optional<InstanceHandover>& handover) {
   while (true) {
     const std::size_t wanted = open.body_length ? 4 + *open.body_length : 4;
     if (open.received.size() == wanted) {
@@ -134,11 +167,10 @@ Progress read_arrived(OpenHandover& open, const Offer& offer) {
         open.body_length = *length;
         continue;
       }
-      auto handover = decode_handover_body(std::string_view(open.received).substr(4));
-      // A start that gave up before its answer arrived counts as not handed
-      // over, so the program does not act on it either.
-      if (handover && send_all_by(open.fd, "\x01", Clock::now())) offer(std::move(*handover));
-      return Progress::finished;
+      auto decoded = decode_handover_body(std::string_view(open.received).substr(4));
+      if (!decoded) return Progress::finished;
+      handover = std::move(*decoded);
+      return Progress::complete;
     }
     char buffer[4096];
     const std::size_t asked = std::min(sizeof buffer, wanted - open.received.size());
@@ -148,53 +180,86 @@ Progress read_arrived(OpenHandover& open, const Offer& offer) {
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::waiting;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::reading;
     return Progress::finished;
   }
+}
+
+// Answers "received" and offers the handover to the program, which answers
+// "taken" once it has acted; false leaves the later start unanswered. A
+// start that gave up before "received" arrived counts as not handed over,
+// so the program does not act on it either.
+bool offer_received(OpenHandover& open, InstanceHandover handover, const Offer& offer) {
+  if (!send_all_by(open.fd, std::string_view(&handover_received, 1), Clock::now())) return false;
+  open.waiting = std::make_shared<WaitingStart>();
+  open.waiting->fd = open.fd;
+  offer(std::move(handover), open.waiting);
+  return true;
 }
 
 // The instance's side: one thread accepts every connection and reads all
 // open ones side by side, so no peer, however slow, holds up another, and
 // each is dropped when its deadline passes. The thread owns the listening
 // socket and the read end of the wake pipe: once the guard closes the write
-// end it closes everything it holds and ends.
+// end it closes everything it holds and ends, leaving every later start not
+// yet taken to go back to the lock.
 void serve_handovers(int listener, int wake, std::chrono::milliseconds handover_deadline, const Offer& offer) {
   std::vector<OpenHandover> open;
   std::vector<pollfd> watched;
+  Clock::time_point accepting_again = Clock::time_point::min();
   while (true) {
-    watched.assign({pollfd{wake, POLLIN, 0}, pollfd{listener, POLLIN, 0}});
-    Clock::time_point earliest = Clock::time_point::max();
+    const bool accepting = Clock::now() >= accepting_again;
+    // poll passes over a negative descriptor: while paused, new starts wait
+    // in the backlog and the open ones are still served.
+    watched.assign({pollfd{wake, POLLIN, 0}, pollfd{accepting ? listener : -1, POLLIN, 0}});
+    Clock::time_point earliest = accepting ? no_deadline : accepting_again;
     for (const OpenHandover& handover : open) {
       watched.push_back({handover.fd, POLLIN, 0});
-      earliest = std::min(earliest, handover.deadline);
+      if (!handover.waiting) earliest = std::min(earliest, handover.deadline);
     }
-    const int timeout = open.empty() ? -1 : milliseconds_until(earliest);
-    if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) {
+    if (::poll(watched.data(), watched.size(), milliseconds_until(earliest)) < 0 && errno != EINTR) {
       std::this_thread::sleep_for(100ms);
       continue;
     }
     if (watched[0].revents != 0) {
-      for (const OpenHandover& handover : open) ::close(handover.fd);
+      for (OpenHandover& handover : open) close_handover(handover);
       ::close(listener);
       ::close(wake);
       return;
     }
 
+    std::size_t waiting =
+        std::count_if(open.begin(), open.end(), [](const auto& handover) { return handover.waiting; });
     for (std::size_t i = 0; i < open.size(); ++i) {
-      const bool readable = (watched[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-      const Progress progress = readable ? read_arrived(open[i], offer) : Progress::waiting;
-      if (progress == Progress::finished || Clock::now() >= open[i].deadline) {
-        ::close(open[i].fd);
-        open[i].fd = -1;
+      const bool ready = (watched[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      if (open[i].waiting) {
+        // A later start sends nothing after its frame: this is its end,
+        // after "taken" or without it.
+        if (ready) close_handover(open[i]);
+        continue;
+      }
+      std::optional<InstanceHandover> handover;
+      Progress progress = ready ? read_arrived(open[i], handover) : Progress::reading;
+      if (progress == Progress::complete) {
+        const bool offered = waiting < max_waiting_handovers && offer_received(open[i], std::move(*handover), offer);
+        waiting += offered ? 1 : 0;
+        progress = offered ? Progress::reading : Progress::finished;
+      }
+      if (progress == Progress::finished || (!open[i].waiting && Clock::now() >= open[i].deadline)) {
+        close_handover(open[i]);
       }
     }
     std::erase_if(open, [](const OpenHandover& handover) { return handover.fd < 0; });
+    waiting = std::count_if(open.begin(), open.end(), [](const auto& handover) { return handover.waiting; });
 
-    if ((watched[1].revents & POLLIN) == 0) continue;
+    if (!accepting || (watched[1].revents & POLLIN) == 0) continue;
     while (true) {
       const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (connection < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          accepting_again = Clock::now() + accept_pause;
+        }
         break;
       }
       // Only our own user is heard.
@@ -202,19 +267,25 @@ void serve_handovers(int listener, int wake, std::chrono::milliseconds handover_
         ::close(connection);
         continue;
       }
-      if (open.size() >= max_open_handovers) {
-        ::close(open.front().fd);
-        open.erase(open.begin());
+      const auto reading =
+          std::find_if(open.begin(), open.end(), [](const auto& handover) { return !handover.waiting; });
+      if (open.size() - waiting >= max_open_handovers && reading != open.end()) {
+        close_handover(*reading);
+        open.erase(reading);
       }
-      open.push_back({connection, Clock::now() + handover_deadline, {}, std::nullopt});
+      open.push_back({connection, Clock::now() + handover_deadline, {}, std::nullopt, nullptr});
     }
   }
 }
 
-enum class HandOver { delivered, nobody_listening, failed };
+enum class HandOver { delivered, nobody_listening, sent_back, failed };
 
-// The later start's side: the frame goes out and the answer comes back
+// The later start's side: the frame goes out and "received" comes back
 // within one deadline, however the running instance spreads its replies.
+// Then "taken" may take as long as the instance's main thread is busy: the
+// wait lasts while the connection is open, since every way the instance
+// ends, a crash included, closes it, and that sends this start back to the
+// lock (`sent_back`).
 HandOver hand_over(const std::filesystem::path& socket_path, const std::string& frame,
                    std::chrono::milliseconds handover_deadline, std::string& error) {
   auto address = socket_address(socket_path);
@@ -240,14 +311,41 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
   bool closed = false;
   const bool sent = send_all_by(fd, frame, deadline);
   const int send_error = sent ? 0 : errno;
-  const bool done = sent && receive_byte_by(fd, deadline, closed) == '\x01';
+  std::optional<char> answer = sent ? receive_byte_by(fd, deadline, closed) : std::nullopt;
+  const bool received = answer == handover_received;
+  if (received) answer = receive_byte_by(fd, no_deadline, closed);
   ::close(fd);
-  if (done) return HandOver::delivered;
+  if (answer == handover_taken) return HandOver::delivered;
   // Closed unanswered: the instance is ending and will let go of the lock.
+  if (received && closed) return HandOver::sent_back;
   if (closed || send_error == EPIPE || send_error == ECONNRESET) return HandOver::nobody_listening;
   error = "the running instance did not take the arguments";
   return HandOver::failed;
 }
+
+// Whether the later start on `fd` has gone: it sends nothing after its
+// frame, so anything to read is its end.
+bool peer_gone(int fd) {
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, 0) != 0;
+}
+
+// Answers "taken" and ends the connection, whether acting on the handover
+// went well or threw: the later start must not wait for an answer that
+// cannot come. The serving thread sees the end and closes its side.
+class TakenAnswer {
+ public:
+  explicit TakenAnswer(int fd) : fd_(fd) {}
+  ~TakenAnswer() {
+    (void)::send(fd_, &handover_taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+  TakenAnswer(const TakenAnswer&) = delete;
+  TakenAnswer& operator=(const TakenAnswer&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -288,7 +386,7 @@ shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(std::string_view i
   auto frame = encode_handover(this_start);
   if (!frame) return std::unexpected(frame.error());
 
-  const auto deadline = std::chrono::steady_clock::now() + reach_deadline;
+  auto deadline = std::chrono::steady_clock::now() + reach_deadline;
   while (true) {
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::unexpected(errno_text("unable to open " + lock_path.string(), errno));
@@ -309,6 +407,8 @@ shell::Result<shell::ServiceSetup> SingleInstanceGuard::claim(std::string_view i
     switch (hand_over(socket_path, *frame, handover_deadline_, error)) {
       case HandOver::delivered: return shell::ServiceSetup::end_with(0);
       case HandOver::failed: return std::unexpected(error);
+      // The instance was alive a moment ago and is ending now.
+      case HandOver::sent_back: deadline = std::chrono::steady_clock::now() + reach_deadline; break;
       case HandOver::nobody_listening: break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -345,19 +445,32 @@ shell::Result<void> SingleInstanceGuard::listen(const std::filesystem::path& soc
   socket_path_ = socket_path;
 
   // The program acts on a handover on its main thread, whenever that is
-  // free, and only while it is not ending. A task the stopping loop drops is
-  // lost; the later start has already ended.
+  // free, and only while it is not ending and the later start still waits.
+  // A task the stopping loop drops is never acted on; the serving thread
+  // then sends its later start back to the lock.
   Offer offer = [callback = on_handover_, post = std::move(post_to_main),
-                 stopped = stopped_](InstanceHandover handover) {
-    post([callback, stopped, handover = std::move(handover)]() mutable {
-      if (!stopped->load() && callback) callback(std::move(handover));
+                 stopped = stopped_](InstanceHandover handover, std::shared_ptr<WaitingStart> start) {
+    post([callback, stopped, start = std::move(start), handover = std::move(handover)]() mutable {
+      const std::lock_guard lock(start->mutex);
+      if (stopped->load() || start->fd < 0 || peer_gone(start->fd)) return;
+      const TakenAnswer taken(start->fd);
+      if (callback) callback(std::move(handover));
     });
   };
   // Connections are served off the main thread, so neither a slow peer nor a
   // busy main thread holds a later start up.
-  std::thread([fd, read_end = wake[0], deadline = handover_deadline_, offer = std::move(offer)] {
-    serve_handovers(fd, read_end, deadline, offer);
-  }).detach();
+  try {
+    serving_ = std::thread([fd, read_end = wake[0], deadline = handover_deadline_, offer = std::move(offer)] {
+      serve_handovers(fd, read_end, deadline, offer);
+    });
+  } catch (const std::system_error& failure) {
+    ::close(fd);
+    ::close(wake[0]);
+    ::close(wake[1]);
+    wake_fd_ = -1;
+    ::unlink(socket_path.c_str());
+    return std::unexpected("unable to start the thread that takes later starts: " + failure.code().message());
+  }
   return {};
 }
 
@@ -373,6 +486,7 @@ void SingleInstanceGuard::stop_listening() {
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   stop_listening();
+  if (serving_.joinable()) serving_.join();
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 

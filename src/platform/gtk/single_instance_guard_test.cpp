@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +17,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include "src/shell/testing/failing_thread_creation.h"
 
 namespace zembo::platform {
 namespace {
@@ -56,6 +61,10 @@ class Peer {
   ~Peer() { ::close(fd_); }
   bool connected() const { return connected_; }
   bool send_byte(char byte) { return ::send(fd_, &byte, 1, MSG_NOSIGNAL) == 1; }
+  bool send_bytes(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  int fd() const { return fd_; }
   // 0 once the instance has closed the connection.
   ssize_t read_some() {
     char buffer[16];
@@ -209,34 +218,181 @@ TEST_F(SingleInstanceGuardTest, ABusyMainThreadStillTakesTheHandoverAndActsOnItO
   })};
   ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, main_thread.post()));
 
-  // Held far beyond the handover deadline: the later start still ends with 0.
+  // Held far beyond the handover deadline: the later start neither fails
+  // nor ends, it waits to be taken.
   const InstanceHandover start{{"zembo", "--dashboard"}, "/home"};
   auto later = std::async(std::launch::async, [&] { return later_start(start); });
-  ASSERT_EQ(later.wait_for(SingleInstanceGuard::default_handover_deadline), std::future_status::ready);
-  const auto result = later.get();
-  ASSERT_TRUE(result) << result.error();
-  EXPECT_TRUE(result->end_process);
-  EXPECT_EQ(result->exit_code, 0);
   ASSERT_TRUE(main_thread.wait_for_task());
+  EXPECT_EQ(later.wait_for(SingleInstanceGuard::default_handover_deadline + 1s), std::future_status::timeout);
   EXPECT_TRUE(received_->handovers.empty()) << "acted on off the main thread";
 
   main_thread.run_all();
   ASSERT_EQ(received_->handovers.size(), 1u);
   EXPECT_EQ(received_->handovers.front(), start);
+  ASSERT_EQ(later.wait_for(5s), std::future_status::ready);
+  const auto result = later.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result->end_process);
+  EXPECT_EQ(result->exit_code, 0);
 }
 
-TEST_F(SingleInstanceGuardTest, AHandoverStillQueuedWhenTheProgramBeginsToEndIsNotActedOn) {
+TEST_F(SingleInstanceGuardTest, AStartNotYetTakenWhenTheProgramBeginsToEndBecomesTheNextInstance) {
   HeldMainThread main_thread;
-  bool acted = false;
-  SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([&](InstanceHandover) { acted = true; }));
-  ASSERT_TRUE(instance.claim(key_, {{"zembo"}, "/"}, main_thread.post()));
-  const auto result = later_start({{"zembo"}, "/"});
-  ASSERT_TRUE(result && result->end_process) << (result ? "" : result.error());
+  std::atomic<bool> acted{false};
+  auto instance = std::make_unique<SingleInstanceGuard>(
+      SingleInstanceGuard::HandoverCallback([&](InstanceHandover) { acted = true; }));
+  ASSERT_TRUE(instance->claim(key_, {{"zembo"}, "/"}, main_thread.post()));
+  auto later = std::async(std::launch::async, [this] { return later_start({{"zembo", "--settings"}, "/"}); });
   ASSERT_TRUE(main_thread.wait_for_task());
 
-  instance.stop_listening();
+  instance->stop_listening();
   main_thread.run_all();
   EXPECT_FALSE(acted);
+  // Sent back, it waits for the lock the ending instance still holds...
+  EXPECT_EQ(later.wait_for(1s), std::future_status::timeout);
+  instance.reset();  // ...until the ending process is gone.
+
+  ASSERT_EQ(later.wait_for(15s), std::future_status::ready);
+  const auto result = later.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_FALSE(result->end_process) << "it ended, and nothing acted on its arguments";
+}
+
+TEST_F(SingleInstanceGuardTest, AnOlderInstanceThatAnswersOnlyOnceStillEndsTheLaterStart) {
+  // Played by the test: the lock held, one answer as soon as the frame is in.
+  const int lock = ::open((runtime_ / (key_ + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  std::thread older([listener] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char prefix[4];
+    ASSERT_EQ(::recv(connection, prefix, 4, MSG_WAITALL), 4);
+    std::string body(*handover_body_length(std::string_view(prefix, 4)), '\0');
+    ASSERT_EQ(::recv(connection, body.data(), body.size(), MSG_WAITALL), static_cast<ssize_t>(body.size()));
+    ::send(connection, "\x01", 1, MSG_NOSIGNAL);
+    ::close(connection);
+  });
+
+  const auto result = later_start({{"zembo"}, "/"});
+  older.join();
+  ::close(listener);
+  ::close(lock);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result->end_process);
+  EXPECT_EQ(result->exit_code, 0);
+}
+
+TEST_F(SingleInstanceGuardTest, AServingThreadThatCannotStartFailsTheClaimAndLeavesNoSocket) {
+  {
+    SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([](InstanceHandover) {}));
+    shell::Result<shell::ServiceSetup> claimed;
+    {
+      shell::testing::FailingThreadCreation no_threads;
+      claimed = instance.claim(key_, {{"zembo"}, "/"}, [](std::function<void()> task) { task(); });
+    }
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error(), "unable to start the thread that takes later starts: Resource temporarily unavailable");
+    EXPECT_FALSE(std::filesystem::exists(socket_path()));
+  }
+  // The failed instance let go of the lock with its end.
+  auto next = run_instance(SingleInstanceGuard::default_handover_deadline);
+  EXPECT_TRUE(std::filesystem::exists(socket_path()));
+}
+
+TEST_F(SingleInstanceGuardTest, TheGuardEndsOnlyOnceItsThreadHasStoppedPostingToTheProgram) {
+  std::promise<void> posting;
+  std::promise<void> go_on;
+  std::shared_future<void> go_on_signal = go_on.get_future().share();
+  auto instance = std::make_unique<SingleInstanceGuard>(SingleInstanceGuard::HandoverCallback([](InstanceHandover) {}));
+  // The program's queue, slow to take the post.
+  ASSERT_TRUE(instance->claim(key_, {{"zembo"}, "/"}, [&posting, go_on_signal](std::function<void()>) {
+    posting.set_value();
+    go_on_signal.wait();
+  }));
+  Peer peer(socket_path());
+  ASSERT_TRUE(peer.send_bytes(*encode_handover({{"zembo"}, "/"})));
+  ASSERT_EQ(posting.get_future().wait_for(10s), std::future_status::ready);
+
+  // Once the guard is gone the program may be too: its thread must be done.
+  auto ended = std::async(std::launch::async, [&] { instance.reset(); });
+  EXPECT_EQ(ended.wait_for(500ms), std::future_status::timeout) << "the guard ended while its thread was posting";
+  go_on.set_value();
+  EXPECT_EQ(ended.wait_for(10s), std::future_status::ready);
+}
+
+// The process's CPU time: the serving thread's, while the test only sleeps.
+std::chrono::milliseconds cpu_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) +
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// In a child process of its own, so the lowered descriptor limit and the
+// guard's thread never reach the test program. Answers what went wrong.
+std::string out_of_descriptors(const std::filesystem::path& socket_path, const std::string& key) {
+  SingleInstanceGuard instance(SingleInstanceGuard::HandoverCallback([](InstanceHandover) {}));
+  if (!instance.claim(key, {{"zembo"}, "/"}, [](std::function<void()>) {})) return "the claim failed";
+  const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+  // Every descriptor below the limit taken, so the guard has none left to
+  // accept the peer with.
+  rlimit limits{};
+  ::getrlimit(RLIMIT_NOFILE, &limits);
+  const int ceiling = peer + 16;
+  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd < ceiling;
+       fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+    if (fd == ceiling - 1) break;
+  }
+  const rlimit lowered{static_cast<rlim_t>(ceiling), limits.rlim_max};
+  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return "the limit could not be lowered";
+  if (::open("/dev/null", O_RDONLY | O_CLOEXEC) != -1 || errno != EMFILE) return "a descriptor was still free";
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return "no connection";
+  const std::string frame = *encode_handover({{"zembo"}, "/"});
+  if (::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return "no frame";
+  const auto before = cpu_time();
+  std::this_thread::sleep_for(1s);
+  const auto spent = cpu_time() - before;
+  if (spent > 200ms) return "the guard's thread spun: " + std::to_string(spent.count()) + " ms of CPU in 1 s";
+
+  // Descriptors free again: the waiting start is served.
+  ::setrlimit(RLIMIT_NOFILE, &limits);
+  timeval limit{10, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char answer = 0;
+  if (::recv(peer, &answer, 1, 0) != 1 || answer != handover_received) return "no answer once descriptors were free";
+  return "";
+}
+
+TEST_F(SingleInstanceGuardTest, OutOfDescriptorsTheGuardWaitsWithoutSpinningAndServesOnceTheyFree) {
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    // The child's own descriptors, the report's included, sit below the peer's.
+    const std::string failure = out_of_descriptors(socket_path(), key_);
+    (void)::write(report[1], failure.data(), failure.size());
+    ::_exit(failure.empty() ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string failure;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, got);
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
 }
 
 }  // namespace
@@ -254,6 +410,7 @@ struct StopRace {
   int listener = -1;
   int ours[2] = {-1, -1};
   bool reused = false;
+  bool woke = false;
 } stop_race;
 
 int real_unlink(const char* path) {
@@ -283,11 +440,13 @@ int listening_descriptor(const std::filesystem::path& socket_path) {
 extern "C" int unlink(const char* path) {
   using zembo::platform::stop_race;
   if (!stop_race.armed.exchange(false) || stop_race.socket_path != path) return zembo::platform::real_unlink(path);
-  const int result = zembo::platform::real_unlink(path);
   {
-    // A start arriving at this moment wakes the serving thread.
+    // A start arriving at this moment, just before the path goes, wakes
+    // the serving thread.
     zembo::platform::Peer waking(stop_race.socket_path);
+    stop_race.woke = waking.connected();
   }
+  const int result = zembo::platform::real_unlink(path);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (::fcntl(stop_race.listener, F_GETFD) != -1 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -304,6 +463,11 @@ namespace {
 
 TEST_F(SingleInstanceGuardTest, StoppingNeverTouchesADescriptorTheServingThreadLetGo) {
   auto instance = run_instance(SingleInstanceGuard::default_handover_deadline);
+  // One handover first, so the serving thread is surely up and waiting: only
+  // the start arriving during the unlink can make it let go of its socket.
+  ASSERT_TRUE(later_start({{"zembo"}, "/"}));
+  ASSERT_TRUE(received_->wait_for(1));
+  std::this_thread::sleep_for(100ms);
   stop_race.socket_path = socket_path();
   stop_race.listener = listening_descriptor(socket_path());
   ASSERT_GE(stop_race.listener, 0);
@@ -312,6 +476,7 @@ TEST_F(SingleInstanceGuardTest, StoppingNeverTouchesADescriptorTheServingThreadL
 
   instance->stop_listening();
   EXPECT_FALSE(std::filesystem::exists(socket_path()));
+  EXPECT_TRUE(stop_race.woke) << "the race was not staged";
   const char byte = 'z';
   EXPECT_EQ(::send(stop_race.ours[1], &byte, 1, MSG_NOSIGNAL), 1);
   char got = 0;

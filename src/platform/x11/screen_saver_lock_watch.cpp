@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <system_error>
+
 namespace zembo::platform::x11 {
 namespace {
 
@@ -70,21 +72,32 @@ void on_service_vanished(GDBusConnection* bus, const gchar*, gpointer data) {
 
 }  // namespace
 
-ScreenSaverLockWatch::ScreenSaverLockWatch() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-  thread_ = std::thread([this] { follow_the_bus(); });
+ScreenSaverLockWatch::ScreenSaverLockWatch()
+    : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {}
+
+std::expected<std::unique_ptr<ScreenSaverLockWatch>, std::string> ScreenSaverLockWatch::start() {
+  std::unique_ptr<ScreenSaverLockWatch> watch(new ScreenSaverLockWatch());
+  try {
+    watch->thread_ = std::thread([raw = watch.get()] { raw->follow_the_bus(); });
+  } catch (const std::system_error& failure) {
+    return std::unexpected("unable to start the screen lock watch: " + failure.code().message());
+  }
+  return watch;
 }
 
 ScreenSaverLockWatch::~ScreenSaverLockWatch() {
-  // Quitting from inside the loop, so a loop that has not started yet still
-  // sees the request.
-  g_main_context_invoke(
-      context_,
-      [](gpointer loop) {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      loop_);
-  thread_.join();
+  if (thread_.joinable()) {
+    // Quitting from inside the loop, so a loop that has not started yet
+    // still sees the request.
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+  }
   g_main_loop_unref(loop_);
   g_main_context_unref(context_);
 }

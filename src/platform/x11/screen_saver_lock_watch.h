@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <expected>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "src/probes/process_info.h"
@@ -19,7 +21,8 @@ namespace zembo::platform::x11 {
 // many desktops run no such service, and tracking must not stop on them.
 class ScreenSaverLockWatch final : public SessionLockState {
  public:
-  ScreenSaverLockWatch();
+  // The error when the system cannot start one more thread.
+  static std::expected<std::unique_ptr<ScreenSaverLockWatch>, std::string> start();
   ~ScreenSaverLockWatch() override;
   ScreenSaverLockWatch(const ScreenSaverLockWatch&) = delete;
   ScreenSaverLockWatch& operator=(const ScreenSaverLockWatch&) = delete;
@@ -30,6 +33,7 @@ class ScreenSaverLockWatch final : public SessionLockState {
   void set_locked(bool locked) { locked_.store(locked, std::memory_order_relaxed); }
 
  private:
+  ScreenSaverLockWatch();
   void follow_the_bus();
 
   std::atomic<bool> locked_{false};

@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+#include "src/shell/testing/failing_thread_creation.h"
+
 namespace zembo::platform::x11 {
 namespace {
 
@@ -110,11 +112,23 @@ class ScreenSaverLockWatchTest : public ::testing::Test {
     g_object_unref(bus_);
   }
 
-  ScreenSaverLockWatch& start_watch() { return watch_.emplace(); }
+  ScreenSaverLockWatch& start_watch() {
+    auto started = ScreenSaverLockWatch::start();
+    EXPECT_TRUE(started) << started.error();
+    watch_ = std::move(*started);
+    return *watch_;
+  }
 
   GTestDBus* bus_ = nullptr;
-  std::optional<ScreenSaverLockWatch> watch_;
+  std::unique_ptr<ScreenSaverLockWatch> watch_;
 };
+
+TEST_F(ScreenSaverLockWatchTest, AWatchWithoutAThreadIsAnErrorNotAnAbort) {
+  shell::testing::FailingThreadCreation no_threads;
+  const auto started = ScreenSaverLockWatch::start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "unable to start the screen lock watch: Resource temporarily unavailable");
+}
 
 TEST_F(ScreenSaverLockWatchTest, FollowsTheServiceFromItsFirstAnswerThroughItsSignals) {
   std::optional<FakeScreenSaver> saver(std::in_place, true);

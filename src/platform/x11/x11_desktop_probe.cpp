@@ -16,12 +16,14 @@ std::expected<std::unique_ptr<DesktopProbeService>, std::string> make_x11_deskto
   if (!connection) return std::unexpected(connection.error());
   std::optional<std::string> watched_display;
   if (display != nullptr) watched_display = display;
+  auto lock_state = ScreenSaverLockWatch::start();
+  if (!lock_state) return std::unexpected(lock_state.error());
 
   return std::make_unique<DesktopProbeService>(DesktopProbePorts{
       .windows = std::make_unique<X11WindowSystem>(std::move(*connection)),
       .processes = std::make_unique<ProcProcessInfo>(),
       .product_names = std::make_unique<DesktopEntryProductNames>(load_installed_desktop_entries),
-      .lock_state = std::make_unique<ScreenSaverLockWatch>(),
+      .lock_state = std::move(*lock_state),
       .open_active_window_watch = [watched_display]() -> std::unique_ptr<ActiveWindowWatch> {
         return X11ActiveWindowWatch::open(watched_display ? watched_display->c_str() : nullptr);
       },

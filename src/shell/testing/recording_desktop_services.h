@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ class RecordingDesktopServices : public DesktopServices {
   void exit(int code) override {
     exit_codes.push_back(code);
     log_->add("exit " + std::to_string(code));
+    if (on_exit) on_exit();
   }
 
   void fail_next(std::string operation, std::string text) { failures_[std::move(operation)] = std::move(text); }
@@ -59,6 +61,8 @@ class RecordingDesktopServices : public DesktopServices {
   bool autostart = false;
   std::vector<std::filesystem::path> opened_folders;
   std::vector<int> exit_codes;
+  // Runs inside `exit`, where the shell reports the exit request.
+  std::function<void()> on_exit;
 
  private:
   Result<void> record(const std::string& operation, const std::string& detail) {
