@@ -31,6 +31,10 @@ class FakeNode {
     this.connections.push(target);
     return target;
   }
+  disconnect() {
+    this.connections = [];
+    this.disconnected = true;
+  }
 }
 
 class FakeOscillator extends FakeNode {
@@ -62,6 +66,7 @@ export function installFakeAudioContext({ currentTime = 12.5, state = "running",
       this.nodes = [];
       this.closeCalls = 0;
       this.resumeCalls = 0;
+      this.suspendCalls = 0;
       contexts.push(this);
     }
     createGain() {
@@ -82,6 +87,11 @@ export function installFakeAudioContext({ currentTime = 12.5, state = "running",
       if (resume === "stay-suspended") return Promise.resolve();
       if (resume === "never") return new Promise(() => {});
       this.state = "running";
+      return Promise.resolve();
+    }
+    suspend() {
+      this.suspendCalls += 1;
+      this.state = "suspended";
       return Promise.resolve();
     }
     close() {

@@ -183,6 +183,8 @@ describe("WarningView buttons", () => {
 
 describe("WarningView chime", () => {
   const later = (secs) => FIXTURE_NOW + secs * 1000;
+  // Two tones a chime, whichever context they were played on.
+  const chimes = () => audio.contexts.flatMap((context) => context.oscillators).length / 2;
 
   test("reads the settings for a warning and, with the sound off, makes no audio context", async () => {
     await showPage();
@@ -198,7 +200,7 @@ describe("WarningView chime", () => {
     const first = breakWarningRecord("blink");
     await showWarning(first);
     await answerSettings();
-    expect(audio.contexts).toHaveLength(1);
+    expect(chimes()).toBe(1);
 
     // The same warning again, and the same warning after a flicker: no chime.
     await showWarning(first, later(1));
@@ -212,7 +214,9 @@ describe("WarningView chime", () => {
     await showWarning(breakWarningRecord("lookaway", { now: later(600) }), later(600));
     await answerSettings({ soundEnabled: true });
     expect(sent("get_settings")).toHaveLength(3);
-    expect(audio.contexts).toHaveLength(2);
+    expect(chimes()).toBe(2);
+    // Both on the one context the page keeps.
+    expect(audio.contexts).toHaveLength(1);
   });
 
   test("a failed settings read goes to the console and nothing sounds", async () => {

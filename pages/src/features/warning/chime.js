@@ -5,57 +5,62 @@ const NOTES_HZ = [523.25, 659.25];
 const NOTE_SPACING_SECS = 0.12;
 const STOP_SECS = 0.72;
 
-// The heads-up page lives all day, so a context must not outlive its chime.
-// One that never got to run (the web view refused to start audio) would never
-// report its tones as ended; the next chime closes it.
-let unfinished = null;
-
-function close(context) {
-  if (unfinished === context) unfinished = null;
-  if (context.state !== "closed") context.close().catch(() => {});
-}
-
-export function playHeadsUpChime() {
-  if (unfinished) close(unfinished);
+// The heads-up page lives all day and chimes at every warning. A context made
+// per chime stayed in the web process's memory long after it was closed, a
+// little more at every warning; so a chime keeps one context for its life,
+// suspended while silent (no audio runs then) and resumed for the next chime.
+export function createHeadsUpChime() {
   let context = null;
-  try {
-    context = new AudioContext();
-    const t0 = context.currentTime;
+  let sounding = 0;
 
-    const envelope = context.createGain();
-    envelope.gain.setValueAtTime(0.0001, t0);
-    envelope.gain.exponentialRampToValueAtTime(0.08, t0 + 0.02);
-    envelope.gain.exponentialRampToValueAtTime(0.0001, t0 + 0.7);
-    envelope.connect(context.destination);
-
-    let sounding = NOTES_HZ.length;
-    const started = context;
-    NOTES_HZ.forEach((frequency, k) => {
-      const oscillator = context.createOscillator();
-      oscillator.type = "sine";
-      oscillator.frequency.value = frequency;
-      oscillator.connect(envelope);
-      oscillator.onended = () => {
-        sounding -= 1;
-        if (sounding === 0) close(started);
-      };
-      oscillator.start(t0 + k * NOTE_SPACING_SECS);
-      oscillator.stop(t0 + STOP_SECS);
-    });
-    unfinished = context;
-
-    // A context that starts suspended is asked once to run; if it cannot, it
-    // is closed at once rather than left waiting.
-    if (context.state === "suspended") {
-      context.resume().then(
-        () => {
-          if (started.state === "suspended") close(started);
-        },
-        () => close(started),
-      );
-    }
-  } catch (error) {
-    console.error("Unable to play the heads-up chime", error);
-    if (context) close(context);
+  function suspendWhenSilent(started) {
+    if (sounding === 0 && started.state === "running") started.suspend().catch(() => {});
   }
+
+  function play() {
+    try {
+      if (context === null || context.state === "closed") context = new AudioContext();
+      const started = context;
+      const t0 = started.currentTime;
+
+      const envelope = started.createGain();
+      envelope.gain.setValueAtTime(0.0001, t0);
+      envelope.gain.exponentialRampToValueAtTime(0.08, t0 + 0.02);
+      envelope.gain.exponentialRampToValueAtTime(0.0001, t0 + 0.7);
+      envelope.connect(started.destination);
+
+      let tones = NOTES_HZ.length;
+      sounding += 1;
+      NOTES_HZ.forEach((frequency, k) => {
+        const oscillator = started.createOscillator();
+        oscillator.type = "sine";
+        oscillator.frequency.value = frequency;
+        oscillator.connect(envelope);
+        oscillator.onended = () => {
+          oscillator.disconnect();
+          tones -= 1;
+          if (tones > 0) return;
+          envelope.disconnect();
+          sounding -= 1;
+          suspendWhenSilent(started);
+        };
+        oscillator.start(t0 + k * NOTE_SPACING_SECS);
+        oscillator.stop(t0 + STOP_SECS);
+      });
+
+      // A context that could not start (the web view refused to run audio)
+      // is asked again at each chime rather than replaced by another one.
+      if (started.state === "suspended") started.resume().catch(() => {});
+    } catch (error) {
+      console.error("Unable to play the heads-up chime", error);
+    }
+  }
+
+  function close() {
+    if (context !== null && context.state !== "closed") context.close().catch(() => {});
+    context = null;
+    sounding = 0;
+  }
+
+  return { play, close };
 }

@@ -1,16 +1,16 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { installFakeAudioContext } from "../../../test-support/fake-audio-context.js";
-import { playHeadsUpChime } from "./chime.js";
+import { createHeadsUpChime } from "./chime.js";
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-describe("playHeadsUpChime", () => {
+describe("createHeadsUpChime", () => {
   let audio;
   afterEach(() => audio?.restore());
 
   test("plays C5 then E5 under one envelope, on the audio clock from now", () => {
     audio = installFakeAudioContext({ currentTime: 12.5 });
-    playHeadsUpChime();
+    createHeadsUpChime().play();
     const [context] = audio.contexts;
     const [envelope] = context.gains;
     expect(context.gains).toHaveLength(1);
@@ -34,50 +34,72 @@ describe("playHeadsUpChime", () => {
     ]);
   });
 
-  test("closes its context when the last tone has ended", () => {
+  test("keeps one context for all its chimes: suspended once silent, resumed for the next", async () => {
     audio = installFakeAudioContext();
-    playHeadsUpChime();
+    const chime = createHeadsUpChime();
+    chime.play();
     const [context] = audio.contexts;
     context.oscillators[0].onended();
-    expect(context.closeCalls).toBe(0);
+    expect(context.suspendCalls).toBe(0);
     context.oscillators[1].onended();
-    expect(context.closeCalls).toBe(1);
-  });
+    expect(context.suspendCalls).toBe(1);
+    // The ended tones and their envelope are let go.
+    expect(context.nodes.every((node) => node.disconnected)).toBe(true);
 
-  test.each([
-    ["refuses to resume", "reject"],
-    ["stays suspended after resuming", "stay-suspended"],
-  ])("closes a suspended context at once when it %s", async (_, resume) => {
-    audio = installFakeAudioContext({ state: "suspended", resume });
-    playHeadsUpChime();
+    chime.play();
     await flush();
-    expect(audio.contexts[0].resumeCalls).toBe(1);
-    expect(audio.contexts[0].closeCalls).toBe(1);
-  });
-
-  test("a suspended context that resumes plays on and closes when done", async () => {
-    audio = installFakeAudioContext({ state: "suspended", resume: "resolve" });
-    playHeadsUpChime();
-    await flush();
-    const [context] = audio.contexts;
+    expect(audio.contexts).toHaveLength(1);
+    expect(context.resumeCalls).toBe(1);
+    expect(context.state).toBe("running");
+    expect(context.oscillators).toHaveLength(4);
     expect(context.closeCalls).toBe(0);
-    context.endAll();
-    expect(context.closeCalls).toBe(1);
   });
 
-  test("a context still waiting to start is closed by the next chime", () => {
-    audio = installFakeAudioContext({ state: "suspended", resume: "never" });
-    playHeadsUpChime();
-    playHeadsUpChime();
-    expect(audio.contexts.map((context) => context.closeCalls)).toEqual([1, 0]);
+  test("a chime still sounding keeps the context running when another one ends", () => {
+    audio = installFakeAudioContext();
+    const chime = createHeadsUpChime();
+    chime.play();
+    chime.play();
+    const [context] = audio.contexts;
+    const [a1, a2, b1, b2] = context.oscillators;
+    a1.onended();
+    a2.onended();
+    expect(context.suspendCalls).toBe(0);
+    b1.onended();
+    b2.onended();
+    expect(context.suspendCalls).toBe(1);
   });
 
-  test.each(["construct", "oscillator"])("a failure at %s goes to the console and leaves nothing open", (failOn) => {
+  test.each(["reject", "stay-suspended", "never"])(
+    "a context that cannot start (resume: %s) is asked again at the next chime, not replaced",
+    async (resume) => {
+      audio = installFakeAudioContext({ state: "suspended", resume });
+      const chime = createHeadsUpChime();
+      chime.play();
+      await flush();
+      chime.play();
+      await flush();
+      expect(audio.contexts).toHaveLength(1);
+      expect(audio.contexts[0].resumeCalls).toBe(2);
+      expect(audio.contexts[0].closeCalls).toBe(0);
+    },
+  );
+
+  test.each(["construct", "oscillator"])("a failure at %s goes to the console", (failOn) => {
     audio = installFakeAudioContext({ failOn });
     vi.spyOn(console, "error").mockImplementation(() => {});
-    playHeadsUpChime();
+    createHeadsUpChime().play();
     expect(console.error).toHaveBeenCalledTimes(1);
     expect(console.error.mock.calls[0][0]).toBe("Unable to play the heads-up chime");
-    expect(audio.contexts.every((context) => context.closeCalls === 1)).toBe(true);
+  });
+
+  test("closing lets the context go; a later chime makes a new one", () => {
+    audio = installFakeAudioContext();
+    const chime = createHeadsUpChime();
+    chime.play();
+    chime.close();
+    expect(audio.contexts[0].closeCalls).toBe(1);
+    chime.play();
+    expect(audio.contexts).toHaveLength(2);
   });
 });
