@@ -32,6 +32,7 @@
 #include "src/app/testing/desktop_session.h"
 #include "src/app/testing/zembo_process.h"
 #include "src/platform/gtk/single_instance_guard.h"
+#include "src/platform/gtk/testing/web_processes.h"
 #include "src/platform/gtk/testing/xembed_tray_host.h"
 #include "src/platform/x11/spawned_test_window.h"
 
@@ -64,16 +65,7 @@ std::vector<std::string> file_names(const fs::path& folder) {
 // The memory maps of the web processes the process `parent` started.
 std::string web_process_maps(pid_t parent) {
   std::string maps;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = testing::read_file(entry.path() / "stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (stat.find("(WebKitWebProces") == std::string::npos || name_end == std::string::npos) continue;
-    std::istringstream fields(stat.substr(name_end + 2));
-    std::string state;
-    pid_t its_parent = 0;
-    fields >> state >> its_parent;
-    if (its_parent == parent) maps += testing::read_file(entry.path() / "maps");
-  }
+  for (const std::string& one : platform::testing::web_process_maps_of(parent)) maps += one;
   return maps;
 }
 
@@ -530,10 +522,16 @@ TEST_F(ZemboDesktop, ABreakRunsItsWholeCycleAndGivesTheFocusBack) {
   EXPECT_NE(web_process_maps(zembo.pid()).find("/lib/zembo/web-extensions/libzembo-page-events.so"), std::string::npos)
       << "the pages' web process has the build's page-event module";
 
+  // The overlay's page runs in a web process of its own, which ends with the
+  // break.
+  EXPECT_EQ(platform::testing::web_processes_of(zembo.pid()).size(), 2u);
+
   ASSERT_TRUE(wait_until([&] { return journal_count("break_completed") == 1; }, 30s));
   EXPECT_TRUE(wait_hidden("Zembo break"));
   EXPECT_TRUE(wait_until([&] { return desktop_.active_window() == window->window; }, 10s))
       << "the earlier window is active again";
+  EXPECT_TRUE(wait_until([&] { return platform::testing::web_processes_of(zembo.pid()).size() == 1; }, 10s))
+      << "the overlay's web process outlives its break";
 
   std::vector<json> breaks;
   for (const json& entry : journal()) {

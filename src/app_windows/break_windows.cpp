@@ -1,7 +1,10 @@
 #include "src/app_windows/break_windows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "src/app_windows/desktop_probe_access.h"
 #include "src/app_windows/placement.h"
@@ -47,13 +50,16 @@ shell::WindowOptions overlay_options(const std::string& label, const shell::Moni
   options.skip_taskbar = true;
   options.focusable = true;
   options.focused = primary;
+  options.own_web_process = true;
   return options;
 }
+
+std::string overlay_label(std::size_t index) { return std::string(overlay_label_prefix) + std::to_string(index); }
 
 shell::Result<void> show_overlay(shell::AppHandle& app, const shell::Monitor& monitor, std::size_t index,
                                  bool primary) {
   shell::WindowHost& windows = app.windows();
-  const std::string label = std::string(overlay_label_prefix) + std::to_string(index);
+  const std::string label = overlay_label(index);
   if (!windows.has_window(label)) {
     if (auto built = windows.build_window(overlay_options(label, monitor, primary)); !built) return built;
   }
@@ -69,6 +75,32 @@ shell::Result<void> show_overlay(shell::AppHandle& app, const shell::Monitor& mo
 }
 
 bool is_overlay(std::string_view label) { return label.starts_with(overlay_label_prefix); }
+
+// Overlays left from a time with more monitors are not needed for a showing
+// on `count` monitors; with 0, none is.
+void destroy_overlays_from(shell::WindowHost& windows, std::size_t count) {
+  for (const std::string& label : windows.window_labels()) {
+    if (!is_overlay(label)) continue;
+    bool needed = false;
+    for (std::size_t index = 0; index < count && !needed; ++index) needed = label == overlay_label(index);
+    if (!needed) (void)windows.destroy_window(label);
+  }
+}
+
+struct OverlayPlan {
+  std::vector<shell::Monitor> monitors;
+  std::optional<std::size_t> primary;
+};
+
+shell::Result<OverlayPlan> plan_overlays(shell::AppHandle& app) {
+  shell::WindowHost& windows = app.windows();
+  auto monitors = windows.monitors();
+  if (!monitors) return std::unexpected(monitors.error());
+  std::optional<shell::PhysicalPosition> cursor;
+  if (auto position = windows.cursor_position()) cursor = *position;
+  const std::optional<std::size_t> primary = primary_monitor_index(*monitors, cursor);
+  return OverlayPlan{std::move(*monitors), primary};
+}
 
 }  // namespace
 
@@ -88,35 +120,44 @@ void close_warning(shell::AppHandle& app) {
   if (windows.has_window(warning_label)) (void)windows.hide(warning_label);
 }
 
-shell::Result<void> show_overlays(shell::AppHandle& app) {
-  remember_external_foreground(app);
-  close_overlays(app);
+shell::Result<void> prepare_overlays(shell::AppHandle& app) {
   shell::WindowHost& windows = app.windows();
-  auto monitors = windows.monitors();
-  if (!monitors) return std::unexpected(monitors.error());
-  std::optional<shell::PhysicalPosition> cursor;
-  if (auto position = windows.cursor_position()) cursor = *position;
-  const std::optional<std::size_t> primary = primary_monitor_index(*monitors, cursor);
-  for (std::size_t index = 0; index < monitors->size(); ++index) {
-    if (auto shown = show_overlay(app, (*monitors)[index], index, primary == index); !shown) return shown;
+  auto plan = plan_overlays(app);
+  if (!plan) return std::unexpected(plan.error());
+  destroy_overlays_from(windows, plan->monitors.size());
+  for (std::size_t index = 0; index < plan->monitors.size(); ++index) {
+    const std::string label = overlay_label(index);
+    if (windows.has_window(label)) continue;
+    if (auto built = windows.build_window(overlay_options(label, plan->monitors[index], plan->primary == index));
+        !built) {
+      return built;
+    }
   }
   return {};
 }
 
-void close_overlays(shell::AppHandle& app) {
-  shell::WindowHost& windows = app.windows();
-  for (const std::string& label : windows.window_labels()) {
-    if (!is_overlay(label) || !windows.has_window(label)) continue;
-    (void)windows.hide(label);
-    (void)windows.set_focusable(label, false);
+shell::Result<void> show_overlays(shell::AppHandle& app) {
+  remember_external_foreground(app);
+  auto plan = plan_overlays(app);
+  if (!plan) return std::unexpected(plan.error());
+  destroy_overlays_from(app.windows(), plan->monitors.size());
+  for (std::size_t index = 0; index < plan->monitors.size(); ++index) {
+    if (auto shown = show_overlay(app, plan->monitors[index], index, plan->primary == index); !shown) return shown;
   }
+  return {};
 }
+
+void close_overlays(shell::AppHandle& app) { destroy_overlays_from(app.windows(), 0); }
 
 bool warning_visible(shell::AppHandle& app) {
   shell::WindowHost& windows = app.windows();
   if (!windows.has_window(warning_label)) return false;
   auto visible = windows.is_visible(warning_label);
   return visible && *visible;
+}
+
+bool overlays_built(shell::AppHandle& app) {
+  return std::ranges::any_of(app.windows().window_labels(), [](const std::string& label) { return is_overlay(label); });
 }
 
 bool overlays_visible(shell::AppHandle& app) {

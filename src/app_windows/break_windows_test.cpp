@@ -79,33 +79,46 @@ TEST_F(BreakWindows, OverlaysCoverEveryMonitorAndTheOneUnderTheCursorTakesTheFoc
                    "show overlay-1", "focus overlay-1"}));
   EXPECT_FALSE(app.window_host.window("overlay-0")->options.focused);
   EXPECT_TRUE(app.window_host.window("overlay-1")->options.focused);
+  // The overlays' pages run apart from the long-lived ones; the heads-up's does not.
+  EXPECT_TRUE(app.window_host.window("overlay-0")->options.own_web_process);
+  EXPECT_TRUE(app.window_host.window("overlay-1")->options.own_web_process);
+  ASSERT_TRUE(show_warning(app));
+  EXPECT_FALSE(app.window_host.window("warning")->options.own_web_process);
   EXPECT_TRUE(overlays_visible(app));
 }
 
-TEST_F(BreakWindows, ClosingHidesEveryOverlayAndMakesItUnfocusable) {
+TEST_F(BreakWindows, ClosingDestroysEveryOverlay) {
   ASSERT_TRUE(show_overlays(app));
   app.log->clear();
   close_overlays(app);
-  EXPECT_EQ(app.log->entries(),
-            (Lines{"hide overlay-0", "set_focusable overlay-0 off", "hide overlay-1", "set_focusable overlay-1 off"}));
+  EXPECT_EQ(app.log->entries(), (Lines{"destroy_window overlay-0", "destroy_window overlay-1"}));
+  EXPECT_FALSE(overlays_built(app));
   EXPECT_FALSE(overlays_visible(app));
 }
 
-TEST_F(BreakWindows, OverlaysAreReusedAndLeftoversStayHiddenWhenAMonitorIsGone) {
+// Prepared while the heads-up shows, the overlays are shown by the break as
+// they are; one prepared for a monitor that is gone by then goes.
+TEST_F(BreakWindows, PreparedOverlaysAreShownByTheBreakAndThoseOfAGoneMonitorDestroyed) {
   app.window_host.scripted_cursor = shell::PhysicalPosition{2000, 10};
-  ASSERT_TRUE(show_overlays(app));
-  close_overlays(app);
-  app.window_host.scripted_monitors = {{"right", {1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}, 1.0}};
-  ASSERT_TRUE(show_overlays(app));
+  ASSERT_TRUE(prepare_overlays(app));
+  ASSERT_TRUE(prepare_overlays(app));
+  EXPECT_EQ(log_without("monitors"),
+            (Lines{"cursor_position", "build_window overlay-0 index.html#/overlay?primary=0",
+                   "build_window overlay-1 index.html#/overlay?primary=1", "cursor_position"}));
+  EXPECT_TRUE(overlays_built(app));
+  EXPECT_FALSE(overlays_visible(app));
 
-  auto first = app.window_host.window("overlay-0");
-  EXPECT_EQ(first->position, (shell::PhysicalPosition{1920, 0}));
+  app.window_host.scripted_monitors = {{"right", {1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}, 1.0}};
+  app.log->clear();
+  ASSERT_TRUE(show_overlays(app));
+  EXPECT_EQ(log_without("emit state"),
+            (Lines{"monitors", "cursor_position", "destroy_window overlay-1", "set_fullscreen overlay-0 off",
+                   "set_position overlay-0 1920,0", "set_size overlay-0 1920x1080", "set_focusable overlay-0 on",
+                   "emit overlay_role_changed true", "set_fullscreen overlay-0 on", "show overlay-0",
+                   "focus overlay-0"}));
   // Primary now, yet its route keeps what it was built with.
-  EXPECT_EQ(first->options.page_address, "index.html#/overlay?primary=0");
-  EXPECT_TRUE(first->visible);
-  auto gone = app.window_host.window("overlay-1");
-  EXPECT_FALSE(gone->visible);
-  EXPECT_FALSE(gone->focusable);
+  EXPECT_EQ(app.window_host.window("overlay-0")->options.page_address, "index.html#/overlay?primary=0");
+  EXPECT_FALSE(app.window_host.has_window("overlay-1"));
 }
 
 TEST_F(BreakWindows, NoMonitorMeansNoOverlayAndSuccess) {

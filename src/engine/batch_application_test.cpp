@@ -116,7 +116,7 @@ TEST_F(BatchApplication, WhileABreakRunsEveryStateIsFollowedByOneTick) {
   EXPECT_EQ(events[before + 1].name, "break_tick");
 }
 
-TEST_F(BatchApplication, TheEndOfABreakHidesTheOverlaysAndGivesTheFocusBack) {
+TEST_F(BatchApplication, TheEndOfABreakDestroysTheOverlaysAndGivesTheFocusBack) {
   start_break();
   clear_log();
   fixture.pass(20.0);  // the whole break
@@ -124,7 +124,7 @@ TEST_F(BatchApplication, TheEndOfABreakHidesTheOverlaysAndGivesTheFocusBack) {
   EXPECT_EQ(fixture.probe->restored_targets(), std::vector<platform::FocusRestoreTarget>{{42}});
   EXPECT_EQ(fixture.events_named("break_ended"),
             Lines{R"({"automatic":false,"breakId":"blink","outcome":"completed"})"});
-  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_FALSE(fixture.app.window_host.has_window("overlay-0"));
   // A second close finds nobody to give the focus to.
   ASSERT_TRUE(process_events(fixture.app, *fixture.state, {EngineEvent::CloseOverlays{}}));
   EXPECT_EQ(fixture.probe->restored_targets().size(), 1u);

@@ -49,8 +49,12 @@ class PassUnderWay {
 // A heads-up or overlay left on screen with no warning or break behind it
 // (a batch that failed half-way, a scheduler lock that became poisoned)
 // would stay there for good; each pass takes such windows down and gives
-// the focus back. Main thread, after the queued batches are applied.
-void close_windows_without_cause(shell::AppHandle& app, ZemboState& state) {
+// the focus back. While a heads-up shows, the overlays of its break are
+// prepared, though not in the step that put it up: building them then would
+// hold back the heads-up's own first frame, and the next pass comes a second
+// later. Overlays prepared for a warning that ended without its break go.
+// Main thread, after the queued batches are applied.
+void settle_break_windows(shell::AppHandle& app, ZemboState& state, bool may_prepare) {
   if (!state.batches.empty()) return;  // a newer batch will settle the windows
   bool has_warning = false;
   bool has_break = false;
@@ -69,6 +73,10 @@ void close_windows_without_cause(shell::AppHandle& app, ZemboState& state) {
     if (target) {
       if (auto probe = app_windows::desktop_probe(app)) (void)probe->restore_focus(*target);
     }
+  } else if (has_warning && !has_break && may_prepare) {
+    (void)app_windows::prepare_overlays(app);  // the break builds what is still missing
+  } else if (!has_warning && !has_break && app_windows::overlays_built(app)) {
+    app_windows::close_overlays(app);
   }
 }
 
@@ -78,7 +86,7 @@ void main_thread_step(shell::AppHandle& app, ZemboState& state, bool pass_had_ev
   if (state.stopping.load()) return;
   apply_pending_batches(app, state);
   if (!pass_had_events) run_logging_failures(state, [&] { emit_state(app, state); });
-  run_logging_failures(state, [&] { close_windows_without_cause(app, state); });
+  run_logging_failures(state, [&] { settle_break_windows(app, state, !pass_had_events); });
 }
 
 // Inside a catch block only.

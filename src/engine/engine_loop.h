@@ -58,8 +58,9 @@ inline constexpr std::string_view pass_failure_prefix = "Engine pass failed: ";
 // now for the whole pass; the tick under the scheduler lock, its batch
 // queued before the lock is released; posts to the main thread the
 // application of queued batches ("state_changed" alone when the tick gave
-// none) and the closing of a heads-up or overlays that no current warning
-// or break stands behind; the break check; the activity step; every 5
+// none) and the settling of the break windows (a heads-up or overlays that
+// no current warning or break stands behind are closed, the overlays of a
+// warned break prepared); the break check; the activity step; every 5
 // whole seconds after a good activity tick `emit_activity_state`; every 15
 // whole seconds (also after a failed activity tick) `persist_runtime` and
 // the activity flush. A poisoned scheduler lock is logged once as ERROR

@@ -146,10 +146,46 @@ TEST(EnginePass, APoisonedSchedulerLockTakesTheBreakWindowsDownOnceAndSaysSoOnce
   fixture.pass();
   fixture.drain();
 
-  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_FALSE(fixture.app.window_host.has_window("overlay-0"));
   EXPECT_EQ(fixture.probe->restored_targets(), std::vector<platform::FocusRestoreTarget>{{42}});
   EXPECT_EQ(count(fixture.log_messages(), "[ERROR] Scheduler event failed: poisoned lock: another task failed inside"),
             1);
+}
+
+// The overlays of a break are built while its heads-up shows, so that their
+// pages have loaded when it starts, and go with the break; those of a
+// warning that ends without its break go too.
+TEST(EnginePass, TheOverlaysOfAWarnedBreakArePreparedDuringTheHeadsUpAndGoAfterwards) {
+  for (const bool skipped : {false, true}) {
+    SCOPED_TRACE(skipped ? "warning skipped" : "break taken");
+    EngineFixture fixture({.blink_elapsed_secs = 60.0});
+    fixture.app.window_host.scripted_monitors = {{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+    fixture.pass();  // the warning
+    fixture.drain();
+    EXPECT_FALSE(fixture.app.window_host.has_window("overlay-0"));
+    fixture.pass();
+    fixture.drain();
+    const auto prepared = fixture.app.window_host.window("overlay-0");
+    ASSERT_TRUE(prepared);
+    EXPECT_FALSE(prepared->visible);
+    EXPECT_TRUE(prepared->options.own_web_process);
+    fixture.pass();
+    fixture.drain();
+    EXPECT_EQ(count(fixture.app.log->entries(), "build_window overlay-0 index.html#/overlay?primary=1"), 1);
+
+    if (skipped) {
+      ASSERT_TRUE((*fixture.state->scheduler_lock.lock())->skip_break("blink"));
+      fixture.pass();
+    } else {
+      fixture.pass(10.0);  // the break starts on the prepared overlay
+      fixture.drain();
+      EXPECT_TRUE(fixture.app.window_host.window("overlay-0")->visible);
+      fixture.pass(30.0);  // and ends
+    }
+    fixture.drain();
+    EXPECT_FALSE(fixture.app.window_host.has_window("overlay-0"));
+    EXPECT_EQ(count(fixture.app.log->entries(), "build_window overlay-0 index.html#/overlay?primary=1"), 1);
+  }
 }
 
 // An exception while the main thread applies a batch (here the heads-up's
@@ -190,7 +226,7 @@ TEST(EnginePass, AnExceptionInTheStateSentPoisonsTheSchedulerAndTheRestOfTheStep
   fixture.pass();
   fixture.drain();
   EXPECT_TRUE(fixture.state->scheduler_lock.poisoned());
-  EXPECT_FALSE(fixture.app.window_host.window("overlay-0")->visible);
+  EXPECT_FALSE(fixture.app.window_host.has_window("overlay-0"));
   fixture.pass();
   fixture.drain();
   EXPECT_EQ(fixture.log_messages(),

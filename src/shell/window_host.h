@@ -58,6 +58,10 @@ struct WindowOptions {
   bool focused = true;  // take the focus when first shown; off for the heads-up
   bool fullscreen = false;
   bool transparent = false;
+  // The page runs apart from the long-lived pages, in a web process shared
+  // only with the other windows built this way, which ends once they are all
+  // destroyed: whatever that process piled up goes with it.
+  bool own_web_process = false;
 };
 
 WindowOptions window_options_from(const config::WindowDeclaration& declaration);
@@ -70,6 +74,8 @@ class WindowHost {
   virtual ~WindowHost() = default;
 
   virtual Result<void> build_window(const WindowOptions& options) = 0;
+  // Destroys the window and its page without a close request.
+  virtual Result<void> destroy_window(std::string_view label) = 0;
   virtual bool has_window(std::string_view label) = 0;
   virtual std::vector<std::string> window_labels() = 0;
 

@@ -37,6 +37,7 @@
 #include "src/platform/gtk/testing/page_script.h"
 #include "src/platform/gtk/testing/stand_in_desktop_portal.h"
 #include "src/platform/gtk/testing/stand_in_notification_service.h"
+#include "src/platform/gtk/testing/web_processes.h"
 #include "src/platform/gtk/testing/x_test_client.h"
 #include "src/platform/gtk/testing/xembed_tray_host.h"
 
@@ -195,25 +196,7 @@ TEST_F(GtkHost, EventsReachEveryListeningPageHiddenOnesIncluded) {
 }
 
 // The web processes this test process started.
-std::vector<std::string> web_process_maps() {
-  std::vector<std::string> maps;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos || text.find("(WebKitWebProces") == std::string::npos) continue;
-    std::istringstream fields(text.substr(name_end + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    if (parent != getpid()) continue;
-    std::ifstream file(entry.path() / "maps");
-    maps.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
-  return maps;
-}
+std::vector<std::string> web_process_maps() { return testing::web_process_maps_of(getpid()); }
 
 // The running host delivers through the build's own module, and so does the
 // web process that replaces an ended one.
@@ -259,6 +242,39 @@ TEST_F(GtkHost, PageEventsGoThroughOurExtensionAlsoInTheWebProcessThatReplacesAn
     EXPECT_FALSE(bus.extension_confirmed(app->window_host().find(label)->view_id)) << label << " confirms anew";
   }
   every_page_gets(R"("after")");
+}
+
+// A window built apart runs its page in a web process of its own, which
+// takes page events like the others and ends once the window is destroyed.
+TEST_F(GtkHost, AWindowBuiltApartHasAWebProcessThatTakesEventsAndEndsWithIt) {
+  wait_for_declared_pages();
+  const std::size_t before = web_process_maps().size();
+  shell::WindowOptions options;
+  options.label = "overlay-0";
+  options.title = "Zembo apart";
+  options.page_address = "index.html";
+  options.visible = false;
+  options.own_web_process = true;
+  ASSERT_TRUE(app->windows().build_window(options));
+  ASSERT_TRUE(pump_until([] { return has_loaded("overlay-0"); }));
+  EXPECT_EQ(web_process_maps().size(), before + 1);
+
+  std::thread sender([] { ASSERT_TRUE(app->pages().emit("ping", R"("apart")")); });
+  sender.join();
+  ASSERT_TRUE(pump_until([] {
+    const auto pongs = details("overlay-0", "pong");
+    return !pongs.empty() && pongs.back() == R"("apart")";
+  }));
+  for (const char* label : {"quick", "settings", "dashboard"}) {
+    ASSERT_TRUE(pump_until([&] {
+      const auto pongs = details(label, "pong");
+      return !pongs.empty() && pongs.back() == R"("apart")";
+    })) << label;
+  }
+
+  ASSERT_TRUE(app->windows().destroy_window("overlay-0"));
+  EXPECT_FALSE(app->windows().has_window("overlay-0"));
+  EXPECT_TRUE(pump_until([&] { return web_process_maps().size() == before; }, 10s)) << "its web process lives on";
 }
 
 // Events sent while the main thread is busy with one piece of work reach
@@ -570,21 +586,7 @@ TEST_F(GtkHost, ClipboardWriteNeverWaitsForAClipboardManager) {
 class PausedPages {
  public:
   PausedPages() {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream file(entry.path() / "stat");
-      std::string stat;
-      if (!std::getline(file, stat)) continue;
-      // "pid (name) state ppid ...", where the name is cut to 15 characters.
-      const auto name_start = stat.find('(');
-      const auto name_end = stat.rfind(')');
-      if (name_start == std::string::npos || name_end == std::string::npos) continue;
-      const std::string name = stat.substr(name_start + 1, name_end - name_start - 1);
-      std::istringstream rest(stat.substr(name_end + 1));
-      std::string state;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      if (parent != getpid() || name != "WebKitWebProces") continue;
-      const pid_t pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    for (const pid_t pid : testing::web_processes_of(getpid())) {
       if (::kill(pid, SIGSTOP) == 0) stopped_.push_back(pid);
     }
   }

@@ -230,6 +230,15 @@ shell::Result<void> GtkWindowHost::build_on_main(const shell::WindowOptions& opt
   return {};
 }
 
+shell::Result<void> GtkWindowHost::destroy_window(std::string_view label) {
+  // The record goes with the window (on_destroyed), so nothing of it is
+  // touched after this.
+  return act(label, [](PageWindow& w) -> shell::Result<void> {
+    gtk_widget_destroy(GTK_WIDGET(w.window));
+    return {};
+  });
+}
+
 gboolean GtkWindowHost::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkWindowHost*>(data);
   PageWindow* window = self->find_by_widget(widget);

@@ -47,6 +47,7 @@ class GtkWindowHost final : public shell::WindowHost {
   ~GtkWindowHost() override;
 
   shell::Result<void> build_window(const shell::WindowOptions& options) override;
+  shell::Result<void> destroy_window(std::string_view label) override;
   bool has_window(std::string_view label) override;
   std::vector<std::string> window_labels() override;
   shell::Result<void> show(std::string_view label) override;

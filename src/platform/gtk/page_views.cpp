@@ -195,21 +195,23 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
                                                                          nullptr);
 
   // Views related to a live one share its web process; the content manager
-  // and settings must be given with it or the message handler is lost.
-  // Pages of the development server come without our policy header, so the
-  // view applies the policy to them itself.
+  // and settings must be given with it or the message handler is lost. A
+  // view of the context that is related to none gets a web process of its
+  // own. Pages of the development server come without our policy header, so
+  // the view applies the policy to them itself.
+  std::vector<WebKitWebView*>& group = options.own_web_process ? own_process_views_ : shared_process_views_;
   const char* policy = development_policy_.empty() ? nullptr : development_policy_.c_str();
   GObject* object = nullptr;
-  if (live_views_.empty()) {
+  if (group.empty()) {
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                                    "settings", settings_, "default-content-security-policy", policy, nullptr));
   } else {
-    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live_views_.front(), "user-content-manager",
-                                   content, "settings", settings_, "default-content-security-policy", policy, nullptr));
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", group.front(), "user-content-manager", content,
+                                   "settings", settings_, "default-content-security-policy", policy, nullptr));
   }
   g_object_unref(content);  // the view holds it
   WebKitWebView* view = WEBKIT_WEB_VIEW(object);
-  live_views_.push_back(view);
+  group.push_back(view);
 
   const std::string handler_signal = "script-message-with-reply-received::" + std::string(bridge_handler_name);
   g_signal_connect_data(content, handler_signal.c_str(), G_CALLBACK(on_script_message),
@@ -229,6 +231,9 @@ WebKitWebView* PageViews::create(const shell::WindowOptions& options, shell::Lis
   return view;
 }
 
-void PageViews::forget(WebKitWebView* view) { std::erase(live_views_, view); }
+void PageViews::forget(WebKitWebView* view) {
+  std::erase(shared_process_views_, view);
+  std::erase(own_process_views_, view);
+}
 
 }  // namespace zembo::platform

@@ -12,9 +12,10 @@ namespace zembo::platform {
 
 class GtkApp;
 
-// The web side of the windows: one web context for all views (so they share
-// one web process and keep no website data), the page scheme, and views that
-// each carry the bridge for their own window label.
+// The web side of the windows: one web context for all views (they keep no
+// website data), the page scheme, and views that each carry the bridge for
+// their own window label. The views share one web process, but those built
+// with `own_web_process`, which share another.
 class PageViews {
  public:
   explicit PageViews(GtkApp& app);
@@ -36,7 +37,10 @@ class PageViews {
   GtkApp& app_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  std::vector<WebKitWebView*> live_views_;
+  // The live views of each web process: the long-lived pages', and the one
+  // of the windows built with `own_web_process`.
+  std::vector<WebKitWebView*> shared_process_views_;
+  std::vector<WebKitWebView*> own_process_views_;
   std::string development_policy_;  // empty in a release build
   bool event_extension_found_ = false;
 };

@@ -59,6 +59,16 @@ Result<void> RecordingWindowHost::build_window(const WindowOptions& options) {
   return {};
 }
 
+Result<void> RecordingWindowHost::destroy_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (auto recorded = record("destroy_window", label); !recorded) return recorded;
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return std::unexpected(window_not_found_text(label));
+  windows_.erase(found);
+  std::erase(order_, std::string(label));
+  return {};
+}
+
 bool RecordingWindowHost::has_window(std::string_view label) {
   std::lock_guard lock(mutex_);
   return windows_.contains(label);

@@ -38,6 +38,7 @@ class RecordingWindowHost : public WindowHost {
   std::optional<FakeWindow> window(std::string_view label) const;
 
   Result<void> build_window(const WindowOptions& options) override;
+  Result<void> destroy_window(std::string_view label) override;
   bool has_window(std::string_view label) override;
   std::vector<std::string> window_labels() override;
   Result<void> show(std::string_view label) override;
