@@ -25,13 +25,37 @@ void FreshFirstFrame::show(GtkWindow* window, WebKitWebView* view) {
   held_ = GDK_WINDOW(g_object_ref(gdk_window));
   gdk_window_freeze_updates(held_);
   gtk_widget_show(GTK_WIDGET(window));
-  waiting_ = g_cancellable_new();
-  webkit_web_view_call_async_javascript_function(view, after_next_frame, -1, nullptr, nullptr, nullptr, waiting_,
-                                                 on_page_frame, this);
+  if (webkit_web_view_is_loading(view)) {
+    loading_view_ = WEBKIT_WEB_VIEW(g_object_ref(view));
+    load_handler_ = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    limit_source_ = g_timeout_add(static_cast<guint>(loading_limit.count()), on_limit, this);
+    return;
+  }
+  ask_for_page_frame(view);
   limit_source_ = g_timeout_add(static_cast<guint>(limit.count()), on_limit, this);
 }
 
+void FreshFirstFrame::ask_for_page_frame(WebKitWebView* view) {
+  waiting_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(view, after_next_frame, -1, nullptr, nullptr, nullptr, waiting_,
+                                                 on_page_frame, this);
+}
+
+void FreshFirstFrame::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* hold = static_cast<FreshFirstFrame*>(self);
+  g_signal_handler_disconnect(view, hold->load_handler_);
+  hold->load_handler_ = 0;
+  g_clear_object(&hold->loading_view_);
+  hold->ask_for_page_frame(view);
+}
+
 void FreshFirstFrame::release() {
+  if (load_handler_ != 0) {
+    g_signal_handler_disconnect(loading_view_, load_handler_);
+    load_handler_ = 0;
+  }
+  g_clear_object(&loading_view_);
   if (waiting_ != nullptr) {
     g_cancellable_cancel(waiting_);
     g_object_unref(waiting_);

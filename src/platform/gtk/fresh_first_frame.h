@@ -19,12 +19,17 @@ namespace zembo::platform {
 // page is asked for its next frame, and the window draws once that frame has
 // reached the view, or after `limit` with whatever it has then. Until then
 // the window is on the screen but undrawn: without a compositor, what was
-// there before shows.
+// there before shows. A window shown as soon as it is built (an overlay of a
+// break that came without a heads-up, its page in a web process only just
+// started) first waits for its page to load, up to `loading_limit` in all,
+// so that what it puts on the screen first is a frame of its page; that page
+// may then draw its first reads' answers a frame or two later.
 //
 // Main thread only.
 class FreshFirstFrame {
  public:
   static constexpr std::chrono::milliseconds limit{250};
+  static constexpr std::chrono::milliseconds loading_limit{3000};
 
   FreshFirstFrame() = default;
   ~FreshFirstFrame();
@@ -37,10 +42,14 @@ class FreshFirstFrame {
   void release();
 
  private:
+  void ask_for_page_frame(WebKitWebView* view);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_page_frame(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_limit(gpointer self);
 
   GdkWindow* held_ = nullptr;
+  WebKitWebView* loading_view_ = nullptr;
+  gulong load_handler_ = 0;
   GCancellable* waiting_ = nullptr;
   guint limit_source_ = 0;
 };

@@ -195,8 +195,8 @@ GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
 // reached the screen, whatever the page meant to draw.
 class FirstDrawnFrame {
  public:
-  FirstDrawnFrame(GtkWindow* window, int x, int y)
-      : window_(window), clock_(gtk_widget_get_frame_clock(GTK_WIDGET(window))), x_(x), y_(y) {
+  FirstDrawnFrame(GtkWindow* window, int x, int y, WebKitWebView* view = nullptr)
+      : window_(window), clock_(gtk_widget_get_frame_clock(GTK_WIDGET(window))), view_(view), x_(x), y_(y) {
     draw_handler_ = g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
     paint_handler_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(on_after_paint), this);
   }
@@ -208,6 +208,8 @@ class FirstDrawnFrame {
   FirstDrawnFrame& operator=(const FirstDrawnFrame&) = delete;
 
   const std::optional<Rgb>& colour() const { return colour_; }
+  // Whether the view given had its page loaded when that frame was drawn.
+  bool page_loaded_then() const { return page_loaded_then_; }
 
  private:
   static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self) {
@@ -219,16 +221,20 @@ class FirstDrawnFrame {
     auto* self = static_cast<FirstDrawnFrame*>(data);
     if (!self->drawn_ || self->colour_) return;
     self->colour_ = pixel_of(gtk_widget_get_window(GTK_WIDGET(self->window_)), self->x_, self->y_);
+    self->page_loaded_then_ = self->view_ != nullptr && !webkit_web_view_is_loading(self->view_) &&
+                              webkit_web_view_get_estimated_load_progress(self->view_) == 1.0;
   }
 
   GtkWindow* window_;
   GdkFrameClock* clock_;
+  WebKitWebView* view_;
   int x_;
   int y_;
   gulong draw_handler_ = 0;
   gulong paint_handler_ = 0;
   bool drawn_ = false;
   std::optional<Rgb> colour_;
+  bool page_loaded_then_ = false;
 };
 
 // Chromium draws a closed list without a border and background of its own
@@ -444,6 +450,40 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
       << (*first_drawn.colour() == blink_panel ? "the window first drew the blink break again" : "");
 
   ASSERT_TRUE(app->windows().hide("overlay-0"));
+  answers().erase("get_settings");
+}
+
+// A break that comes without a heads-up (taken from the tray) builds its
+// overlay and shows it at once, in a web process that has only just started:
+// the window stays undrawn until its page has loaded, so that its first
+// frame is one of the page, not an empty window.
+TEST_F(PageBundle, AnOverlayShownAsItIsBuiltFirstDrawsItsLoadedPage) {
+  answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
+  answers()["get_state"] = runtime_snapshot(active_break("posture", "Correct Posture", "coral"));
+  shell::WindowOptions options;
+  options.label = "overlay-1";
+  options.page_address = "index.html#/overlay?primary=1";
+  options.title = "Zembo break";
+  options.inner_size = {1200, 700};
+  options.position = shell::PhysicalPosition{0, 0};
+  options.decorations = false;
+  options.always_on_top = true;
+  options.visible = false;
+  options.own_web_process = true;
+  ASSERT_TRUE(app->windows().build_window(options));
+  {
+    const PageWindow* built = app->window_host().find("overlay-1");
+    FirstDrawnFrame first_drawn(built->window, 700, 690, built->view);
+    ASSERT_TRUE(app->windows().show("overlay-1"));
+    ASSERT_TRUE(pump_until([&] { return first_drawn.colour().has_value(); }, 10s));
+    EXPECT_TRUE(first_drawn.page_loaded_then());
+    EXPECT_TRUE(pump_until([&] {
+      return evaluate("overlay-1", "document.querySelector('main')?.className ?? ''").find("overlay-shell--posture") !=
+             std::string::npos;
+    }));
+  }
+  ASSERT_TRUE(app->windows().destroy_window("overlay-1"));
+  answers().erase("get_state");
   answers().erase("get_settings");
 }
 
