@@ -99,6 +99,7 @@ stop_all() {
 trap stop_all EXIT
 
 source scripts/virtual-display.sh
+source scripts/measuring.sh
 zembo_start_virtual_display
 trap stop_all EXIT  # the display script sets its own; this one stops it too
 
@@ -197,14 +198,8 @@ for peer in "${peers[@]}"; do start_program "$peer" "$peer"; done
 names=(zembo "${peers[@]}")
 
 # Input every two seconds, so no program counts the user as away.
-(
-  x=600
-  while sleep 2; do
-    x=$((x == 600 ? 640 : 600))
-    xdotool mousemove "$x" 400 2>/dev/null || true
-  done
-) &
-mover=$!
+zembo_start_pointer_mover 2
+mover=$zembo_mover_pid
 
 still_running() {
   local name

@@ -7,62 +7,48 @@
 # viewable and to its first drawn frame. The first warning builds the window
 # and loads its page; later ones show the same window again.
 #
-#   scripts/measure-heads-up.sh [warnings]     (default 5; about 70 s each)
+#   scripts/measure-heads-up.sh [warnings] [--exe PATH]
+#     warnings     default 5; about 70 s each
+#     --exe PATH   this Zembo executable (a kept copy of another build, to
+#                  compare two builds in turn) in place of build/release's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-warnings=${1:-5}
+warnings=5 exe=
+while (($#)); do
+  case "$1" in
+    --exe) exe=$2; shift ;;
+    *) warnings=$1 ;;
+  esac
+  shift
+done
 
 build=build/release
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" --target zembo zembo_heads_up_timer >/dev/null
+exe=${exe:-$build/src/zembo}
 command -v xdotool >/dev/null || { echo "needs xdotool (apt-get install xdotool)" >&2; exit 1; }
 
 source scripts/virtual-display.sh
+source scripts/measuring.sh
 zembo_start_virtual_display
 scratch=$(mktemp -d)
-mover=
+zembo_mover_pid=
 stop() {
-  [ -z "$mover" ] || kill "$mover" 2>/dev/null || true
+  [ -z "$zembo_mover_pid" ] || kill "$zembo_mover_pid" 2>/dev/null || true
   rm -rf "$scratch"
   zembo_stop_virtual_display
 }
 trap stop EXIT
 
-mkdir -p "$scratch"/{home,data,config,cache,runtime}
-chmod 700 "$scratch" "$scratch"/*
-private=(HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
-  XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" LOCALAPPDATA="$scratch/data")
-
-# A first start writes the default settings; the shortest break then comes
-# every minute (the least the settings allow).
-env "${private[@]}" "$build/src/zembo" --autostart >/dev/null 2>&1 &
-first=$!
-settings=
-for _ in $(seq 1 100); do
-  settings=$(find "$scratch/data" -name settings.json 2>/dev/null | head -n1)
-  [ -n "$settings" ] && break
-  sleep 0.1
-done
-sleep 1
-kill "$first"
-wait "$first" 2>/dev/null || true
-[ -n "$settings" ] || { echo "Zembo wrote no settings" >&2; exit 1; }
-sed -i '0,/"intervalSecs": [0-9]*/s//"intervalSecs": 60/' "$settings"
-
-(
-  x=600
-  while sleep 1; do
-    x=$((x == 600 ? 640 : 600))
-    xdotool mousemove "$x" 400 2>/dev/null || true
-  done
-) &
-mover=$!
+zembo_private_folders "$scratch"
+zembo_blink_every_minute "$exe"
+zembo_start_pointer_mover 1
 
 shown="$scratch/shown"
-env "${private[@]}" "$build/src/app/zembo_heads_up_timer" "$warnings" "$build/src/zembo" --autostart >"$shown"
+env "${zembo_private[@]}" "$build/src/app/zembo_heads_up_timer" "$warnings" "$exe" --autostart >"$shown"
 journal=$(find "$scratch/data" -name 'events-*.jsonl' | sort)
 warned="$scratch/warned"
 # The journal's times are UTC with milliseconds ("2026-12-17T11:40:01.123+00:00").
