@@ -34,7 +34,6 @@ trap cleanup EXIT
 zembo_fresh_debian_make
 fresh=$ZEMBO_FRESH
 # The X socket of the private display is all this machine and the fresh Debian share.
-mkdir -p "$fresh/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$fresh/tmp/.X11-unix"
 
 cp "$deb" "$fresh/root/"

@@ -52,12 +52,17 @@ end() {
   [ "$ok" = passed ] || failed=1
 }
 
+print_steps() {
+  echo
+  echo "Minutes per step:"
+  printf '  %s\n' "${steps[@]}"
+}
+
 begin "Making a fresh Debian 12 with debootstrap"
-if zembo_fresh_debian_make; then end "fresh Debian 12 (debootstrap)" passed; else
-  end "fresh Debian 12 (debootstrap)" FAILED
-  printf '%s\n' "${steps[@]}"
-  exit 1
-fi
+ok=passed
+zembo_fresh_debian_make || ok=FAILED
+end "fresh Debian 12 (debootstrap)" "$ok"
+[ "$ok" = passed ] || { print_steps; exit 1; }
 fresh=$ZEMBO_FRESH
 
 # As a new user of a new machine: an account with sudo rights, and git to
@@ -79,7 +84,9 @@ if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
   echo "This machine's own certificate authorities are copied in, and the user's npm trusts Debian's certificate list."
 fi
 zembo_in_fresh chown -R user:user /home/user || ok=FAILED
+echo "Cloned: $(git -C "$fresh/home/user/zembo" log -1 --format='%h %s' 2>/dev/null)"
 end "user and clean clone" "$ok"
+[ "$ok" = passed ] || { print_steps; exit 1; }
 packages_before=$(zembo_in_fresh dpkg-query -W -f='${Package}\n' | sort)
 
 # Commands as that user in the clone, with the environment of a login.
@@ -166,7 +173,5 @@ echo "  ./scripts/test.sh: ${summary:-no summary line}, exit code $test_code"
 sed -n '/tests FAILED:/,/^$/p' "$test_log" | sed 's/^/    /'
 grep -E '^(Page tests passed|ESLint:|clang-tidy:|Fuzz)' "$test_log" | sed 's/^/    /'
 echo "  Output of each step: $run_log, $test_log"
-echo
-echo "Minutes per step:"
-printf '  %s\n' "${steps[@]}"
+print_steps
 exit "$failed"

@@ -27,6 +27,9 @@ deb http://deb.debian.org/debian bookworm main
 deb http://deb.debian.org/debian bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
+  # What a booted Debian has and a folder made by debootstrap lacks: the
+  # folder of the X servers' sockets, which only root may make.
+  install -d -m 1777 "$ZEMBO_FRESH/tmp/.X11-unix"
   mount -t proc proc "$ZEMBO_FRESH/proc"
   mount -t sysfs sysfs "$ZEMBO_FRESH/sys"
   mount --bind /dev "$ZEMBO_FRESH/dev"
