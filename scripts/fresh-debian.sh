@@ -27,8 +27,11 @@ deb http://deb.debian.org/debian bookworm main
 deb http://deb.debian.org/debian bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
-  # What a booted Debian has and a folder made by debootstrap lacks: the
-  # folder of the X servers' sockets, which only root may make.
+  # What an installed and booted Debian has and a folder made by debootstrap
+  # lacks: the hosts file naming this machine (sudo looks its name up), and
+  # the folder of the X servers' sockets, which only root may make.
+  printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\tlocalhost ip6-localhost ip6-loopback\n' "$(hostname)" \
+    >"$ZEMBO_FRESH/etc/hosts"
   install -d -m 1777 "$ZEMBO_FRESH/tmp/.X11-unix"
   mount -t proc proc "$ZEMBO_FRESH/proc"
   mount -t sysfs sysfs "$ZEMBO_FRESH/sys"
