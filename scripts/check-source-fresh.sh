@@ -83,8 +83,8 @@ if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
   echo 'cafile=/etc/ssl/certs/ca-certificates.crt' >"$fresh/home/user/.npmrc"
   echo "This machine's own certificate authorities are copied in, and the user's npm trusts Debian's certificate list."
 fi
+echo "Cloned: $(git -C "$fresh/home/user/zembo" log -1 --format='%h %s')"
 zembo_in_fresh chown -R user:user /home/user || ok=FAILED
-echo "Cloned: $(git -C "$fresh/home/user/zembo" log -1 --format='%h %s' 2>/dev/null)"
 end "user and clean clone" "$ok"
 [ "$ok" = passed ] || { print_steps; exit 1; }
 packages_before=$(zembo_in_fresh dpkg-query -W -f='${Package}\n' | sort)
