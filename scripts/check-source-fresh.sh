@@ -134,6 +134,9 @@ if [ -n "$shown" ] && [ -f "$fresh/home/user/zembo/.zembo-run/screenshot.png" ];
   cp "$fresh/home/user/zembo/.zembo-run/screenshot.png" "$screenshot"
   [[ $shown == *'shows the window "Zembo"'* ]] && ok=passed
 fi
+# A set-up that asks questions stops a new user at a prompt in the middle of it.
+asked=$(grep -m1 -E '^debconf: falling back to frontend|^Configuring ' "$run_log")
+[ -z "$asked" ] || ok=FAILED
 end "./scripts/run.sh to the quick panel" "$ok"
 kill -TERM "$run_pid" 2>/dev/null
 run_code=0
@@ -166,6 +169,7 @@ fi
 echo "  Debian packages installed by ./scripts/run.sh: $(wc -w <<<"$installed"), among them:" \
   "$(grep -xE 'nodejs|npm|chromium|libwebkit2gtk-4.1-dev|clang-19|xvfb|cmake' <<<"$installed" | paste -sd' ')"
 echo "  ./scripts/run.sh: ${shown:-no window was shown}; it ended with $run_code after SIGTERM"
+echo "  Questions the set-up asked: ${asked:-none}"
 echo "  Screenshot: $screenshot"
 again=$(grep -E '^Installing' "$test_log" | paste -sd' ')
 echo "  The set-up run again by ./scripts/test.sh installed: ${again:-nothing}"

@@ -34,9 +34,10 @@ packages=(
   clang-tidy-19 clang-format-19
 )
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
+# apt-get asks no questions (a new machine's keyboard-configuration would
+# ask for a layout); through env, since sudo drops the caller's environment.
+apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
+[ "$(id -u)" -eq 0 ] || apt_get=(sudo "${apt_get[@]}")
 
 # Installs the Debian packages named that are not installed yet.
 install_missing() {
@@ -48,8 +49,8 @@ install_missing() {
   done
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${apt_get[@]}" update -q
+    "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
   fi
 }
 
