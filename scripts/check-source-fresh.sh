@@ -89,12 +89,12 @@ end "user and clean clone" "$ok"
 [ "$ok" = passed ] || { print_steps; exit 1; }
 packages_before=$(zembo_in_fresh dpkg-query -W -f='${Package}\n' | sort)
 
-# Commands as that user in the clone, with the environment of a login.
-as_user() {
-  chroot --userspec=user:user "$fresh" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/home/user USER=user \
-    LOGNAME=user SHELL=/bin/bash LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user-runtime \
-    bash -c 'cd ~/zembo && exec "$@"' bash "$@"
-}
+# Commands as that user in the clone, with the environment of a login:
+# "${as_user[@]}" <command>. chroot, env and bash replace themselves, so
+# started in the background its process is the command's own.
+as_user=(chroot --userspec=user:user "$fresh" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/home/user USER=user
+  LOGNAME=user SHELL=/bin/bash LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user-runtime
+  bash -c 'cd ~/zembo && exec "$@"' bash)
 
 # Waits while the process runs, or until its log has a line matching the
 # last pattern given, and records the minutes between the first lines that
@@ -122,8 +122,7 @@ watch_log() {
 
 begin "./scripts/run.sh (set-up, build, start; no display)"
 machine_node_before=$(zembo_in_fresh sh -c 'node --version 2>/dev/null || echo none')
-# chroot, env and bash replace themselves: run_pid is run.sh's own process.
-as_user ./scripts/run.sh >"$run_log" 2>&1 &
+"${as_user[@]}" ./scripts/run.sh >"$run_log" 2>&1 &
 run_pid=$!
 parts=()
 watch_log "$run_pid" "$run_log" "set-up: Debian packages, Node.js, npm ci" '^\[[0-9]+/[0-9]+\]' \
@@ -145,7 +144,7 @@ run_pid=""
 installed=$(comm -13 <(echo "$packages_before") <(zembo_in_fresh dpkg-query -W -f='${Package}\n' | sort))
 
 begin "./scripts/test.sh"
-as_user ./scripts/test.sh >"$test_log" 2>&1 &
+"${as_user[@]}" ./scripts/test.sh >"$test_log" 2>&1 &
 test_pid=$!
 watch_log "$test_pid" "$test_log" "set-up again" '^\[[0-9]+/[0-9]+\]' "test build" '^Test project' \
   "C++ tests (CTest)" '^Total Test time' "page tests" '^Page tests passed' "fuzz targets: build and short runs" \
@@ -161,8 +160,8 @@ echo "What the fresh Debian 12 saw:"
 echo "  Its own node before: $machine_node_before; after: $(zembo_in_fresh sh -c 'node --version 2>/dev/null || echo none')"
 tools_node=$fresh/home/user/zembo/.zembo-tools/node_modules/.bin
 if [ -x "$tools_node/node" ]; then
-  echo "  Node.js for the page tools, in the clone's .zembo-tools: node $(as_user .zembo-tools/node_modules/.bin/node --version)," \
-    "npm $(as_user .zembo-tools/node_modules/.bin/node .zembo-tools/node_modules/npm/bin/npm-cli.js --version)"
+  echo "  Node.js for the page tools, in the clone's .zembo-tools: node $("${as_user[@]}" .zembo-tools/node_modules/.bin/node --version)," \
+    "npm $("${as_user[@]}" .zembo-tools/node_modules/.bin/node .zembo-tools/node_modules/npm/bin/npm-cli.js --version)"
 else
   echo "  Node.js for the page tools: the machine's own (nothing in .zembo-tools)"
 fi
