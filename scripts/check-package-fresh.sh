@@ -1,67 +1,46 @@
 #!/usr/bin/env bash
 # Installs Zembo's package on a fresh Debian 12 as a user would and starts
 # it there. debootstrap makes a minimal Debian 12 (with its security and
-# update archives) in a temporary folder; inside it, `apt install
-# ./<package>.deb` installs the package and what it depends on, and `zembo`
-# runs as a user of its own with a fresh home, drawing on a private virtual
-# display of this machine, whose X socket is all the two share. Writes a
-# screenshot to .zembo-run/fresh-debian.png and prints what it saw. Needs
-# root (debootstrap, chroot, mounts) and takes a few minutes.
+# update archives) in a temporary folder (scripts/fresh-debian.sh); inside
+# it, `apt install ./<package>.deb` installs the package and what it
+# depends on, and `zembo` runs as a user of its own with a fresh home,
+# drawing on a private virtual display of this machine, whose X socket is
+# all the two share. Writes a screenshot to .zembo-run/fresh-debian.png and
+# prints what it saw. Needs root (debootstrap, chroot, mounts) and takes a
+# few minutes.
 #
 #   scripts/check-package-fresh.sh [<package>.deb]   (default: make one with scripts/package.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Run as root: debootstrap, chroot and the mounts need it." >&2
-  exit 1
-fi
+source scripts/fresh-debian.sh
+zembo_fresh_debian_prepare
 deb=${1:-}
 [ -n "$deb" ] || deb=$(scripts/package.sh)
 deb=$(realpath "$deb")
-if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
-fi
 
 source scripts/virtual-display.sh
 zembo_start_virtual_display
 
-fresh=$(mktemp -d /tmp/zembo-fresh-debian-XXXXXX)
-chmod 0755 "$fresh"  # the root folder of a system, which its users must reach
 zembo_pid=""
 cleanup() {
   [ -z "$zembo_pid" ] || kill "$zembo_pid" 2>/dev/null || true
-  for mount in tmp/.X11-unix dev/shm dev/pts dev sys proc; do
-    mountpoint -q "$fresh/$mount" && umount -l "$fresh/$mount"
-  done
-  rm -rf --one-file-system "$fresh"
+  zembo_fresh_debian_remove
   zembo_stop_virtual_display
 }
 trap cleanup EXIT
 
-echo "Making a fresh Debian 12 in $fresh"
-debootstrap --variant=minbase bookworm "$fresh" http://deb.debian.org/debian >/dev/null
-cat >"$fresh/etc/apt/sources.list" <<'SOURCES'
-deb http://deb.debian.org/debian bookworm main
-deb http://deb.debian.org/debian bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-SOURCES
-mount -t proc proc "$fresh/proc"
-mount -t sysfs sysfs "$fresh/sys"
-mount --bind /dev "$fresh/dev"
-mount --bind /dev/pts "$fresh/dev/pts"
-mount --bind /dev/shm "$fresh/dev/shm"
-mkdir -p "$fresh/tmp/.X11-unix"
+zembo_fresh_debian_make
+fresh=$ZEMBO_FRESH
+# The X socket of the private display is all this machine and the fresh Debian share.
 mount --bind /tmp/.X11-unix "$fresh/tmp/.X11-unix"
 
 cp "$deb" "$fresh/root/"
-in_fresh() { chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
-in_fresh apt-get update -q
+in_fresh() { zembo_in_fresh "$@"; }
 in_fresh sh -c "cd /root && apt install -y ./$(basename "$deb")"
 
-in_fresh useradd --create-home --shell /bin/bash user
-in_fresh install -d -o user -g user -m 0700 /run/user-runtime
+zembo_fresh_debian_add_user
 # chroot and env replace themselves, so this is Zembo's own process.
 chroot --userspec=user:user "$fresh" env -i PATH=/usr/bin:/bin HOME=/home/user USER=user \
   XDG_RUNTIME_DIR=/run/user-runtime DISPLAY="$DISPLAY" zembo >"$fresh/zembo.log" 2>&1 &

@@ -32,28 +32,60 @@ packages=(
   clang-19 libclang-rt-19-dev
   # the C++ linter the tests run, and the C++ formatter (scripts/format.sh)
   clang-tidy-19 clang-format-19
-  # front end build
-  nodejs
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+# apt-get asks no questions (a new machine's keyboard-configuration would
+# ask for a layout); through env, since sudo drops the caller's environment.
+apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
+[ "$(id -u)" -eq 0 ] || apt_get=(sudo "${apt_get[@]}")
+
+# Installs the Debian packages named that are not installed yet.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    "${apt_get[@]}" update -q
+    "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
   fi
-done
+}
 
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if [ "$node_major" -lt 20 ]; then
-  echo "Zembo's page build needs Node.js 20 or newer; this machine has $(node --version 2>/dev/null || echo none)." >&2
-  exit 1
+# The page tools run on the machine's node when it is new enough for them.
+# Else (Debian 12's own nodejs is 18): Debian's nodejs and npm, and with that
+# npm the pinned Node.js 22 and its npm from the npm registry, into
+# .zembo-tools/ of this clone, where scripts/pages-node.sh finds them. The
+# stamp is the lock file it was installed from, so a second run installs
+# nothing and a new pin installs anew.
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/pages-node.sh"
+if ! zembo_machine_node_fits; then
+  tools_lock=$root/scripts/node-tools/package-lock.json
+  stamp=$zembo_node_tools/.zembo-lock-sha
+  sha=$(sha256sum "$tools_lock" | cut -d' ' -f1)
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$sha" ] || ! zembo_tools_node_fits; then
+    if [ "$(dpkg --print-architecture)" != amd64 ]; then
+      echo "Zembo's page tools need a newer Node.js than this machine's $(node --version 2>/dev/null || echo none)," \
+        "and the one Zembo installs from the npm registry is built for amd64 only." >&2
+      exit 1
+    fi
+    install_missing nodejs npm
+    echo "Installing Node.js for the page tools from the npm registry into $zembo_node_tools (this machine's node:" \
+      "$(node --version 2>/dev/null || echo none))"
+    rm -f "$stamp"
+    mkdir -p "$zembo_node_tools"
+    cp "$root/scripts/node-tools/package.json" "$tools_lock" "$zembo_node_tools/"
+    (cd "$zembo_node_tools" && /usr/bin/npm ci --no-audit --no-fund) || exit 1
+    echo "$sha" >"$stamp"
+  fi
+  if ! zembo_tools_node_fits; then
+    echo "The Node.js installed in $zembo_node_tools does not run or is not admitted by pages/package-lock.json:" >&2
+    zembo_node_fits "$zembo_node_tools_bin/node" >&2
+    exit 1
+  fi
 fi

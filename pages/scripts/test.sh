@@ -8,6 +8,12 @@ set -uo pipefail
 counts_file=${1:-/dev/null}
 cd "$(dirname "$0")/.."
 
+# The node the page tools need, as the build chooses it (scripts/pages-node.sh).
+if ! source ../scripts/pages-node.sh || ! zembo_use_node; then
+  echo "0 1" >"$counts_file"
+  exit 1
+fi
+
 if [ ! -x node_modules/.bin/vitest ]; then
   echo "pages/node_modules is missing: run scripts/test.sh or scripts/run.sh, which run npm ci." >&2
   echo "0 1" >"$counts_file"
