@@ -88,7 +88,7 @@ describe("the heads-up at 430×204", () => {
     });
   });
 
-  test("a new warning in the kept page chimes through a context that is closed afterwards", async () => {
+  test("warnings in the kept page chime through one context, suspended between chimes", async () => {
     await withPage(headsUp(null, { soundEnabled: true }), {}, async ({ page, emit, record }) => {
       await page.evaluate(() => {
         const Real = window.AudioContext;
@@ -100,10 +100,16 @@ describe("the heads-up at 430×204", () => {
           }
         };
       });
+      const settingsReads = async () => (await record()).invokes.filter((call) => call.command === "get_settings").length;
       await emit("state_changed", runtimeSnapshot({ warning: breakWarningRecord("posture") }));
       await page.waitForFunction(() => window.__audio.length === 1);
-      await page.waitForFunction(() => window.__audio[0].state === "closed", null, { timeout: 5000 });
-      expect((await record()).invokes.filter((call) => call.command === "get_settings")).toHaveLength(1);
+      await page.waitForFunction(() => window.__audio[0].state === "suspended", null, { timeout: 5000 });
+      expect(await settingsReads()).toBe(1);
+
+      await emit("state_changed", runtimeSnapshot({ warning: breakWarningRecord("walk") }));
+      await expect.poll(settingsReads, { timeout: 5000 }).toBe(2);
+      await page.waitForFunction(() => window.__audio[0].state === "suspended", null, { timeout: 5000 });
+      expect(await page.evaluate(() => window.__audio.length)).toBe(1);
     });
   });
 });
