@@ -69,7 +69,8 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
 
   // What Zembo sets for WebKit is not the opener's: one of them the user
   // set themselves, and that reaches the opener as they set it.
-  for (const char* added : {"Malloc", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "GDK_GL"}) ::unsetenv(added);
+  for (const char* added : {"Malloc", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "GDK_GL", "JSC_useJIT"})
+    ::unsetenv(added);
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "users-own", 1);
 
   shell::AppContext context{config::application_config(
@@ -130,7 +131,7 @@ TEST(PageCommandsOnTheDesktop, ThePageGetsAnswersAndPlainTextsAndTheFolderOpener
   std::ifstream seen_file(environment);
   for (std::string line; std::getline(seen_file, line);) {
     seen.push_back(line);
-    for (const char* added : {"Malloc=", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=", "GDK_GL="}) {
+    for (const char* added : {"Malloc=", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=", "GDK_GL=", "JSC_useJIT="}) {
       if (line.starts_with(added)) zembos_own.push_back(line);
     }
   }

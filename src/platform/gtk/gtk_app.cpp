@@ -128,6 +128,12 @@ shell::Result<std::unique_ptr<GtkApp>> GtkApp::build(shell::AppDefinition defini
   // the once-a-second page events kept it awake in every WebKit process:
   // most of their CPU at rest. The system allocator has no such thread.
   add_environment_variable("Malloc", "1");
+  // The pages' script runs in JavaScriptCore's interpreter. Each tier of its
+  // compiler kept its code and its threads' heaps in the web process, a few
+  // MiB more each time a break first took a path through a page (measured:
+  // steps at the first posture and walk breaks, growing through a day); the
+  // interpreter holds still, lower, and the pages do too little to feel it.
+  add_environment_variable("JSC_useJIT", "0");
   {
     NoGlInThisProcess no_gl;
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(no_display_text());
