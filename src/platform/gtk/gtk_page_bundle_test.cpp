@@ -190,6 +190,20 @@ GdkWindow* gdk_window_of(std::string_view label, GtkApp& app) {
   return window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window->window));
 }
 
+// A primary break overlay as the break windows build it, left hidden.
+shell::WindowOptions hidden_overlay(const std::string& label) {
+  shell::WindowOptions options;
+  options.label = label;
+  options.page_address = "index.html#/overlay?primary=1";
+  options.title = "Zembo break";
+  options.inner_size = {1200, 700};
+  options.position = shell::PhysicalPosition{0, 0};
+  options.decorations = false;
+  options.always_on_top = true;
+  options.visible = false;
+  return options;
+}
+
 // The colour at (x, y) of the first frame the window draws from now on, read
 // back from the X server right after GTK has handed that frame over: what
 // reached the screen, whatever the page meant to draw.
@@ -383,15 +397,7 @@ TEST_F(PageBundle, KeysOnTheClosedPauseMenuOpenTheListAndChooseNothing) {
 // reaches it, unless the host holds the window's drawing back.
 TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
   answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
-  shell::WindowOptions options;
-  options.label = "overlay-0";
-  options.page_address = "index.html#/overlay?primary=1";
-  options.title = "Zembo break";
-  options.inner_size = {1200, 700};
-  options.position = shell::PhysicalPosition{0, 0};
-  options.decorations = false;
-  options.always_on_top = true;
-  options.visible = false;
+  const shell::WindowOptions options = hidden_overlay("overlay-0");
   ASSERT_TRUE(app->windows().build_window(options));
   GdkWindow* window = gdk_window_of("overlay-0", *app);
   ASSERT_NE(window, nullptr);
@@ -460,15 +466,7 @@ TEST_F(PageBundle, AShownOverlayDrawsTheBreakItWasHandedInItsFirstFrame) {
 TEST_F(PageBundle, AnOverlayShownAsItIsBuiltFirstDrawsItsLoadedPage) {
   answers()["get_settings"] = R"({"experience":{"reducedMotion":true}})";
   answers()["get_state"] = runtime_snapshot(active_break("posture", "Correct Posture", "coral"));
-  shell::WindowOptions options;
-  options.label = "overlay-1";
-  options.page_address = "index.html#/overlay?primary=1";
-  options.title = "Zembo break";
-  options.inner_size = {1200, 700};
-  options.position = shell::PhysicalPosition{0, 0};
-  options.decorations = false;
-  options.always_on_top = true;
-  options.visible = false;
+  shell::WindowOptions options = hidden_overlay("overlay-1");
   options.own_web_process = true;
   ASSERT_TRUE(app->windows().build_window(options));
   {
