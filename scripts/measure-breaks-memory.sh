@@ -9,7 +9,8 @@
 # process ends with each break, so the figures are what stays between breaks.
 #
 #   scripts/measure-breaks-memory.sh [options]
-#     --minutes N        how long to run (default 70: about 60 breaks)
+#     --minutes N        how long to run (default 130: about 60 breaks, as the
+#                        other breaks come between the blink breaks)
 #     --exe PATH         run this Zembo executable (a kept copy of another
 #                        build) instead of building build/release
 #     --zembo-env V=X    extra environment for Zembo (repeatable)
@@ -19,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-minutes=70 exe= settle=8 csv=
+minutes=130 exe= settle=8 csv=
 zembo_env=()
 while (($#)); do
   case "$1" in
