@@ -50,7 +50,7 @@ while (($#)); do
 done
 
 if [ "$mode" = start ]; then
-  if [ -x scripts/measure-start-time.sh ]; then exec scripts/measure-start-time.sh "$runs"; fi
+  if [ -x scripts/measure-start-time.sh ]; then exec scripts/measure-start-time.sh "$runs" ${zembo_exe:+--exe "$zembo_exe"}; fi
   echo "no start-time measurement in this tree yet (scripts/measure-start-time.sh)" >&2
   exit 1
 fi

@@ -4,11 +4,21 @@
 # with fresh private folders (a first start: storage created, database
 # migrated). Prints every run and the median in milliseconds.
 #
-#   scripts/measure-start-time.sh [runs]     (default 9)
+#   scripts/measure-start-time.sh [runs] [--exe PATH]
+#     runs         default 9
+#     --exe PATH   this Zembo executable (a kept copy of another build, to
+#                  compare two builds in turn) in place of build/release's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=${1:-9}
+runs=9 exe=
+while (($#)); do
+  case "$1" in
+    --exe) exe=$2; shift ;;
+    *) runs=$1 ;;
+  esac
+  shift
+done
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF >/dev/null
@@ -29,7 +39,7 @@ for run in $(seq 1 "$runs"); do
   chmod 700 "$home" "$home"/*
   ms=$(HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home/runtime" LOCALAPPDATA="$home/data" \
-    "$build/src/app/zembo_first_paint_timer" "$build/src/zembo")
+    "$build/src/app/zembo_first_paint_timer" "${exe:-$build/src/zembo}")
   echo "run $run: $ms ms"
   times+=("$ms")
   sleep 1
