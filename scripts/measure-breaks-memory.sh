@@ -34,13 +34,11 @@ while (($#)); do
   shift
 done
 
+source scripts/measuring.sh
 if [ -z "$exe" ]; then
   source scripts/prepare-build.sh
   zembo_prepare_build >/dev/null
-  launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  zembo_configure_release "${launcher[@]}"
-  cmake --build build/release --target zembo >/dev/null
+  zembo_build_release_targets zembo
   exe=build/release/src/zembo
 fi
 if ! command -v xdotool >/dev/null; then
@@ -50,7 +48,6 @@ if ! command -v xdotool >/dev/null; then
 fi
 
 source scripts/virtual-display.sh
-source scripts/measuring.sh
 zembo_start_virtual_display
 scratch=$(mktemp -d)
 zembo= zembo_mover_pid=

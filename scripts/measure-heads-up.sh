@@ -14,25 +14,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-warnings=5 exe=
-while (($#)); do
-  case "$1" in
-    --exe) exe=$2; shift ;;
-    *) warnings=$1 ;;
-  esac
-  shift
-done
+source scripts/measuring.sh
+zembo_read_count_and_exe 5 "$@"
+warnings=$zembo_count
 
 build=build/release
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --target zembo zembo_heads_up_timer >/dev/null
-exe=${exe:-$build/src/zembo}
+zembo_build_release_targets zembo zembo_heads_up_timer
+exe=${zembo_exe:-$build/src/zembo}
 command -v xdotool >/dev/null || { echo "needs xdotool (apt-get install xdotool)" >&2; exit 1; }
 
 source scripts/virtual-display.sh
-source scripts/measuring.sh
 zembo_start_virtual_display
 scratch=$(mktemp -d)
 zembo_mover_pid=

@@ -11,18 +11,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=9 exe=
-while (($#)); do
-  case "$1" in
-    --exe) exe=$2; shift ;;
-    *) runs=$1 ;;
-  esac
-  shift
-done
+source scripts/measuring.sh
+zembo_read_count_and_exe 9 "$@"
+runs=$zembo_count
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBO_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target zembo zembo_first_paint_timer >/dev/null
+zembo_build_release_targets zembo zembo_first_paint_timer
 
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/virtual-display.sh
@@ -34,12 +28,8 @@ trap 'rm -rf "$scratch"; if declare -F zembo_stop_virtual_display >/dev/null; th
 
 times=()
 for run in $(seq 1 "$runs"); do
-  home="$scratch/$run"
-  mkdir -p "$home"/{home,data,config,cache,runtime}
-  chmod 700 "$home" "$home"/*
-  ms=$(HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" LOCALAPPDATA="$home/data" \
-    "$build/src/app/zembo_first_paint_timer" "${exe:-$build/src/zembo}")
+  zembo_private_folders "$scratch/$run"
+  ms=$(env "${zembo_private[@]}" "$build/src/app/zembo_first_paint_timer" "${zembo_exe:-$build/src/zembo}")
   echo "run $run: $ms ms"
   times+=("$ms")
   sleep 1

@@ -42,3 +42,28 @@ zembo_start_pointer_mover() {
   ) &
   zembo_mover_pid=$!
 }
+
+# Reads the timing scripts' arguments, "[count] [--exe PATH]": the count
+# into `zembo_count` (the default is the first argument here), a kept
+# executable of another build into `zembo_exe` (empty without one).
+zembo_read_count_and_exe() {
+  zembo_count=$1 zembo_exe=
+  shift
+  while (($#)); do
+    case "$1" in
+      --exe) zembo_exe=$2; shift ;;
+      *) zembo_count=$1 ;;
+    esac
+    shift
+  done
+}
+
+# Builds the targets given in build/release, configured as the release is
+# (through ccache where it is installed).
+zembo_build_release_targets() {
+  source scripts/prepare-build.sh
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  zembo_configure_release "${launcher[@]}"
+  cmake --build build/release --target "$@" >/dev/null
+}
